@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The user's folders, read from the environment on every call so that a
+// changed home is seen at once.
+namespace Folders {
+
+QString home();
+// Where preference domains are kept: $XDG_CONFIG_HOME/tessaroom.
+QString preferences();
+// The user's Application Support folder: $XDG_DATA_HOME.
+QString applicationSupport();
+// The app's log folder: $XDG_STATE_HOME/tessaroom/logs.
+QString logs();
+
+} // namespace Folders
+} // namespace platform
