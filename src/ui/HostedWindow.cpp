@@ -1,21 +1,27 @@
 #include "ui/HostedWindow.h"
 
 #include "platform/PreferenceDomain.h"
+#include "platform/WindowFrame.h"
 #include "platform/Workspace.h"
 #include "ui/DarkAppearance.h"
 #include "ui/Theme.h"
 
+#include <QAction>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
-#include <QScreen>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace {
+
 Qt::WindowFlags flagsFor(bool miniaturizable)
 {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -37,18 +43,58 @@ std::optional<QPoint> parseOrigin(const QString& text)
         return std::nullopt;
     return QPoint(x, y);
 }
+
+QList<QPointer<QAction>>& menuActions()
+{
+    static QList<QPointer<QAction>> actions;
+    return actions;
+}
+
+// The size the content asks for (the size it was given, else its hint),
+// within its own limits.
+QSize preferredSize(const QWidget& content)
+{
+    QSize size = content.sizeHint();
+    if (content.testAttribute(Qt::WA_Resized) || !size.isValid())
+        size = content.size();
+    return size.expandedTo(content.minimumSize()).boundedTo(content.maximumSize());
+}
+
+// The least size the content takes before it has to scroll.
+QSize leastSize(const QWidget& content)
+{
+    const QSize hint = content.minimumSizeHint();
+    return QSize(content.minimumWidth() > 0 ? content.minimumWidth() : std::max(hint.width(), 0),
+                 content.minimumHeight() > 0 ? content.minimumHeight() : std::max(hint.height(), 0));
+}
+
 } // namespace
 
 HostedWindow::HostedWindow(QWidget* rootView, std::optional<QSizeF> size, std::optional<QString> autosaveName,
                            bool miniaturizable)
     : window_(new QWidget(nullptr, flagsFor(miniaturizable)))
     , rootView_(rootView)
+    , scroll_(new QScrollArea)
     , styleMask_(titledMask | closableMask | fullSizeContentViewMask | (miniaturizable ? miniaturizableMask : 0))
 {
+    // Asked before the scroll area sizes the content to its own.
+    wanted_ = size ? QSize(int(std::ceil(size->width())), int(std::ceil(size->height())))
+                   : preferredSize(*rootView_);
     auto* layout = new QVBoxLayout(window_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(rootView_);
+    // Scrolls only when the screen is too small for the content; the window
+    // is never a place to rest the keyboard focus.
+    scroll_->setObjectName(QStringLiteral("hostedScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidgetResizable(true);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    const bool ownBackground = rootView_->autoFillBackground();
+    scroll_->setWidget(rootView_);
+    rootView_->setAutoFillBackground(ownBackground);
+    layout->addWidget(scroll_);
 
     window_->setWindowTitle(QString());
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -59,16 +105,13 @@ HostedWindow::HostedWindow(QWidget* rootView, std::optional<QSizeF> size, std::o
     window_->setPalette(palette);
     window_->setAutoFillBackground(true);
 
-    if (size)
-        window_->setFixedSize(int(std::ceil(size->width())), int(std::ceil(size->height())));
-    else
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-    window_->adjustSize();
-    centre();
+    window_->setFixedSize(wanted_);
+    platform::WindowFrame::centreOnScreen(window_);
     if (autosaveName) {
         autosaveName_ = autosaveName;
-        restoreFrame();
+        centred_ = !restoreFrame();
     }
+    fit();
     window_->installEventFilter(this);
 }
 
@@ -79,6 +122,7 @@ HostedWindow::~HostedWindow()
 
 void HostedWindow::show()
 {
+    fit();
     window_->show();
     window_->raise();
     if (QWidget* focused = window_->focusWidget())
@@ -109,44 +153,123 @@ QString HostedWindow::frameKey(const QString& autosaveName)
     return QStringLiteral("NSWindow Frame ") + autosaveName;
 }
 
+void HostedWindow::setMenuActions(const QList<QAction*>& actions)
+{
+    menuActions().clear();
+    for (QAction* action : actions)
+        menuActions().append(action);
+}
+
 bool HostedWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != window_)
         return false;
     switch (event->type()) {
     case QEvent::Move:
-    case QEvent::Hide:
-        if (window_->isVisible() || event->type() == QEvent::Hide)
+    case QEvent::Resize:
+    case QEvent::Show:
+        // The window system tells the title bar's size only once the window
+        // is on screen; the first fit counted with a guess.
+        if (window_->isVisible() && platform::WindowFrame::decorations(window_) != fittedWith_) {
+            fit();
+            if (centred_)
+                platform::WindowFrame::centreOnScreen(window_);
+        }
+        if (event->type() == QEvent::Move && window_->isVisible())
             saveFrame();
         break;
-    case QEvent::MouseButtonPress:
-        // A press that no control took drags the window by its background.
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && window_->windowHandle())
-            window_->windowHandle()->startSystemMove();
+    case QEvent::Hide:
+        saveFrame();
+        pressedAt_.reset();
         break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        return dragByBackground(event);
+    case QEvent::KeyPress:
+        return runMenuAction(event);
     default:
         break;
     }
     return false;
 }
 
-void HostedWindow::centre()
+// Presses, moves and releases that no control took.
+bool HostedWindow::dragByBackground(QEvent* event)
 {
-    const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window_->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window_->move(frame.topLeft());
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        pressedAt_ = mouse->globalPosition();
+        dragging_ = false;
+        return false;
+    case QEvent::MouseMove: {
+        if (!pressedAt_ || dragging_ || !(mouse->buttons() & Qt::LeftButton))
+            return false;
+        const QPointF travelled = mouse->globalPosition() - *pressedAt_;
+        if (std::hypot(travelled.x(), travelled.y()) < dragThreshold)
+            return false;
+        // The button is still down, so the window system has a release to
+        // end the drag on.
+        dragging_ = true;
+        centred_ = false;
+        platform::WindowFrame::performWindowDrag(window_);
+        return true;
+    }
+    default:
+        if (mouse->button() != Qt::LeftButton || !pressedAt_)
+            return false;
+        pressedAt_.reset();
+        // A release that reaches the window came before the window system
+        // took the pointer over; its drag would never end.
+        if (std::exchange(dragging_, false))
+            platform::WindowFrame::endWindowDrag(window_);
+        return false;
+    }
 }
 
-void HostedWindow::restoreFrame()
+// A key no control took: the main menu's key equivalents.
+bool HostedWindow::runMenuAction(QEvent* event)
+{
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination().key()
+                               | (key->modifiers() & ~Qt::KeypadModifier).toInt());
+    for (const QPointer<QAction>& action : menuActions()) {
+        if (!action || !action->isEnabled() || !action->shortcuts().contains(pressed))
+            continue;
+        key->accept();
+        action->trigger();
+        return true;
+    }
+    return false;
+}
+
+void HostedWindow::fit()
+{
+    fittedWith_ = platform::WindowFrame::decorations(window_);
+    const QSize given = platform::WindowFrame::fitOnScreen(window_, wanted_);
+    // Content cut in one direction scrolls that way; make room for the
+    // scroll bar across it, where the screen has it.
+    const QSize least = leastSize(*rootView_);
+    const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    QSize roomy = wanted_;
+    if (given.height() < least.height())
+        roomy.rwidth() += bar;
+    if (given.width() < least.width())
+        roomy.rheight() += bar;
+    if (roomy != wanted_)
+        platform::WindowFrame::fitOnScreen(window_, roomy);
+}
+
+bool HostedWindow::restoreFrame()
 {
     const auto stored = platform::PreferenceDomain::standard().string(frameKey(*autosaveName_));
-    if (!stored)
-        return;
-    if (const auto origin = parseOrigin(*stored))
+    const auto origin = stored ? parseOrigin(*stored) : std::nullopt;
+    if (origin)
         window_->move(*origin);
+    return origin.has_value();
 }
 
 void HostedWindow::saveFrame() const
