@@ -4,35 +4,47 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The sending side of the link socket: hands links to the user's running
 // copy, and asks it who it is and to quit (see LinkMessage for what travels).
 // Only a process of this user on a socket in the user's private folder is
-// spoken to (LinkSocket checks both before anything is written). Every call
+// spoken to (LinkSocket checks both before anything is written), and links
+// go only to one that answered as a copy on the same connection. Every call
 // blocks until it is done, at most timeoutMs in all, and gives up early when
 // a termination signal came; none needs an event loop.
 class LinkClient {
 public:
     LinkClient() = delete;
 
-    // How long a sender waits for its links to be confirmed, milliseconds.
+    // How long a sender waits for the copy to say who it is and to answer
+    // its links, all together, milliseconds.
     static constexpr int sendTimeoutMs = 5000;
     // How long a running copy has to say who it is; one that stays silent is
     // not taken for a copy.
-    static constexpr int identifyTimeoutMs = 1000;
+    static constexpr int identifyTimeoutMs = 5000;
+
+    // A pidfd, closed when the last holder lets it go.
+    using ProcessHandle = std::shared_ptr<const int>;
 
     // A copy of the app found on the socket.
     struct Copy {
+        // As the kernel gives it: 0 for a process in another pid namespace.
         qint32 pid = 0;
         // As the copy told it (may be empty).
         std::optional<QString> bundlePath;
+        // The copy's process, taken while the connection it answered on was
+        // open, so it is that process whatever becomes of its pid; null when
+        // its pid is 0 or the handle could not be had.
+        ProcessHandle process;
     };
 
     // What listens on the socket.
     struct Found {
         // The user's copy: a process of this user that answered the identify
-        // request as a copy; its pid as the kernel gives it.
+        // request as a copy.
         std::optional<Copy> copy;
         // Nothing listens there (no socket, a socket nobody listens on, or
         // this very process).
@@ -42,20 +54,35 @@ public:
     };
     static Found find(const QString& socketPath, int timeoutMs);
 
+    // The copy's answer to one link.
+    struct Answer {
+        bool taken = false;
+        // Why it was not (the copy does not understand it).
+        QString refusal;
+    };
+
     struct Delivery {
-        // The copy that confirmed the links; 0 when none did.
+        // The copy that answered as Tessaroom; 0 when none did.
         qint32 pid = 0;
-        // How many of the links, from the first, the copy confirmed.
-        qsizetype taken = 0;
+        // The answers to the links, from the first, as far as the copy gave
+        // them in time. A link without an answer is never followed.
+        QList<Answer> answers;
         // Nothing listens on the socket.
         bool nobody = false;
-        // Why not every link was confirmed.
+        // Why some links got no answer.
         QString problem;
+
+        bool tookAll(qsizetype links) const;
     };
-    // Writes each link as one frame and waits until the copy has confirmed
-    // each. onlyTo: a pid the listener must have (0: any copy of the user).
-    static Delivery send(const QString& socketPath, const QList<QByteArray>& links, int timeoutMs = sendTimeoutMs,
-                         qint32 onlyTo = 0);
+    // Asks who listens, then writes each link as one frame and waits for each
+    // answer. On its deadline it stops taking answers before it gives up, so
+    // the copy follows exactly the links reported taken.
+    static Delivery send(const QString& socketPath, const QList<QByteArray>& links, int timeoutMs = sendTimeoutMs);
+    // As send, and while nobody listens and copyComing() says a copy is on
+    // its way (one holds the copy lock: it starts, or quits and a newer one
+    // comes), looks again, within the same deadline.
+    static Delivery sendOnceListening(const QString& socketPath, const QList<QByteArray>& links,
+                                      const std::function<bool()>& copyComing, int timeoutMs = sendTimeoutMs);
 
     enum class QuitAnswer {
         // It said it quits.
