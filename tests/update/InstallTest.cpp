@@ -12,6 +12,7 @@
 #include "store/Settings.h"
 #include "support/ForkedChild.h"
 #include "support/LockElsewhere.h"
+#include "support/ProcessHandle.h"
 #include "support/TestProcesses.h"
 #include "update/TemporaryWork.h"
 
@@ -93,6 +94,16 @@ const QString lockFile = QStringLiteral(".Tessaroom-install.lock");
 QStringList hiddenSiblings(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".Tessaroom-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// The copies an install stages beside the app that hold a path within.
+QStringList newCopies(const QString& folder, const QString& within = QString())
+{
+    QStringList copies;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral(".Tessaroom-new-*")}, QDir::AllEntries | QDir::Hidden))
+        if (QFileInfo::exists(QDir(folder).filePath(name) + within))
+            copies.append(name);
+    return copies;
 }
 
 // Checks, downloads and installs over a loopback server (HTTP and HTTPS),
@@ -1234,10 +1245,17 @@ TEST_P(SwapTest, ACopyToolThatCannotStartSaysWhy)
     expectRunningCopyUntouched();
 }
 
-TEST_P(SwapTest, AHungCopyToolIsStoppedAfterTwoMinutesAndItsCopyRemoved)
+TEST_P(SwapTest, AHungCopyToolIsStoppedWholeAfterTwoMinutesAndItsCopyRemoved)
 {
+    // The tool leaves a child behind that goes on writing into its copy.
     const QString hanging = QDir(home()).filePath(QStringLiteral("hanging-ditto"));
-    writeFile(hanging, "#!/bin/sh\nmkdir -p \"$2/Contents\"\nexec sleep 1000\n",
+    const QString childFile = QDir(home()).filePath(QStringLiteral("hanging-child"));
+    writeFile(hanging,
+              QStringLiteral("#!/bin/sh\nmkdir -p \"$2/Contents\"\n"
+                             "while :; do mkdir -p \"$2/Contents/Resources\"; sleep 0.01; done &\n"
+                             "echo $! >'%1.part' && mv '%1.part' '%1'\nexec sleep 1000\n")
+                  .arg(childFile)
+                  .toUtf8(),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     platform::host::mapTool(platform::sim::tools::ditto, hanging);
     bool done = false;
@@ -1246,14 +1264,22 @@ TEST_P(SwapTest, AHungCopyToolIsStoppedAfterTwoMinutesAndItsCopyRemoved)
         failure = result;
         done = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return runsOf(platform::sim::tools::ditto) == 1 && hiddenSiblings(apps_).size() == 1; }));
+    // The tool made its copy's folder (the lock lies beside it all along).
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(childFile) && !newCopies(apps_, QStringLiteral("/Contents")).isEmpty(); }));
+    EXPECT_EQ(runsOf(platform::sim::tools::ditto), 1);
+    QFile childPid(childFile);
+    ASSERT_TRUE(childPid.open(QIODevice::ReadOnly));
+    const ProcessHandle child(childPid.readAll().trimmed().toLongLong());
+    ASSERT_TRUE(child.held()) << child.whyNotHeld().toStdString();
     advance(Updates::toolTimeLimit - 1);
     EXPECT_FALSE(done);
     advance(1);
     ASSERT_TRUE(settle(done));
+    EXPECT_TRUE(child.ended());
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->text, QStringLiteral("the copy did not go through: the tool did not end within 120 seconds"));
     expectRunningCopyUntouched();
+    EXPECT_TRUE(child.end());
 }
 
 
