@@ -14,6 +14,7 @@
 #include "switching/DesktopSwitcher.h"
 #include "switching/HotkeyCenter.h"
 #include "ui/AppCommands.h"
+#include "update/Updates.h"
 
 #include <QTemporaryDir>
 
@@ -114,7 +115,7 @@ void BM_PopoverFirstOpen(benchmark::State& state)
     MenuBarWorld world(3, 16, 10);
     for (auto _ : state) {
         state.PauseTiming();
-        auto popover = std::make_unique<MenuPopoverController>(InertCommands::shared());
+        auto popover = std::make_unique<MenuPopoverController>(InertCommands::shared(), Updates::shared());
         state.ResumeTiming();
         popover->show(QRectF(1400, 958, 40, 24), PopoverPage::list());
         state.PauseTiming();
@@ -127,7 +128,7 @@ BENCHMARK(BM_PopoverFirstOpen)->Unit(benchmark::kMillisecond);
 void BM_PopoverLaterOpen(benchmark::State& state)
 {
     MenuBarWorld world(3, 16, 10);
-    MenuPopoverController popover(InertCommands::shared());
+    MenuPopoverController popover(InertCommands::shared(), Updates::shared());
     popover.show(QRectF(1400, 958, 40, 24), PopoverPage::list());
     world.clock().runPending();
     for (auto _ : state) {

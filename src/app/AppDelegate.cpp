@@ -172,7 +172,7 @@ void AppDelegate::wireTileAndNotchLabel()
 
 void AppDelegate::buildPopover()
 {
-    popover_ = std::make_unique<MenuPopoverController>(*this);
+    popover_ = std::make_unique<MenuPopoverController>(*this, updates());
 }
 
 void AppDelegate::wireMissionControlPress()

@@ -11,8 +11,9 @@
 
 #include <QPointer>
 
-MenuPopoverController::MenuPopoverController(AppCommands& commands)
+MenuPopoverController::MenuPopoverController(AppCommands& commands, Updates& updates)
     : commands_(commands)
+    , updates_(updates)
     , engine_(SpaceEngine::shared())
 {
     popover_.setBehavior(platform::Popover::Behavior::transient);
@@ -41,7 +42,7 @@ void MenuPopoverController::show(const QRectF& anchor, const PopoverPage& page)
     model_.setPage(page);
     engine_.refresh(false);
     if (!host_) {
-        view_ = new MenuPopoverView(model_);
+        view_ = new MenuPopoverView(model_, updates_);
         if (terminate_)
             view_->setTerminate(terminate_);
         host_ = std::make_unique<FirstMouseHostingController>(AppEnvironment::withAppEnvironment(view_, commands_));

@@ -14,6 +14,7 @@ class FirstMouseHostingController;
 class MenuPopoverView;
 class QWidget;
 class SpaceEngine;
+class Updates;
 
 namespace platform {
 class StatusBarButton;
@@ -26,7 +27,8 @@ class StatusBarButton;
 class MenuPopoverController final : public QObject {
     Q_OBJECT
 public:
-    explicit MenuPopoverController(AppCommands& commands);
+    // The popover's update notice follows what updates offers.
+    MenuPopoverController(AppCommands& commands, Updates& updates);
     ~MenuPopoverController() override;
 
     PopoverModel& model() { return model_; }
@@ -54,6 +56,7 @@ public:
 
 private:
     AppCommands& commands_;
+    Updates& updates_;
     SpaceEngine& engine_;
     PopoverModel model_;
     platform::Popover popover_;

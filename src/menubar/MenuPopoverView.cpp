@@ -25,6 +25,7 @@
 #include "ui/TileShadow.h"
 #include "ui/TintPalette.h"
 #include "ui/ViewEnvironment.h"
+#include "update/Updates.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -86,8 +87,14 @@ QColor withAlpha(QColor color, double alpha)
 } // namespace
 
 MenuPopoverView::MenuPopoverView(PopoverModel& model, QWidget* parent)
+    : MenuPopoverView(model, Updates::shared(), parent)
+{
+}
+
+MenuPopoverView::MenuPopoverView(PopoverModel& model, Updates& updates, QWidget* parent)
     : QWidget(parent)
     , model_(model)
+    , updates_(updates)
     , terminate_([] { QCoreApplication::quit(); })
 {
     setObjectName(QStringLiteral("menuPopover"));
@@ -142,7 +149,7 @@ MenuPopoverView::MenuPopoverView(PopoverModel& model, QWidget* parent)
     root->addWidget(listPage_);
 
     connect(&model_, &PopoverModel::pageChanged, this, [this] { reload(); });
-    connect(&model_, &PopoverModel::updateOfferChanged, this, [this] { setNeedsReload(); });
+    connect(&updates_, &Updates::availableChanged, this, [this] { setNeedsReload(); });
     connect(&SpaceEngine::shared(), &SpaceEngine::changed, this, [this] { setNeedsReload(); });
     // Fires before the write: read the settings once it is done.
     connect(&Settings::shared(), &Settings::objectWillChange, this, [this] { setNeedsReload(); });
@@ -407,11 +414,11 @@ void MenuPopoverView::buildNotices()
                                QStringLiteral("Every desktop shows as its number. Your names are safe.")},
                               turnOff));
     }
-    if (const auto& offer = model_.updateOffer()) {
+    if (const auto& offer = updates_.available()) {
         add(new PopoverNotice(
             {QStringLiteral("arrow.down.circle.fill"), blue.color, blue.soft,
              QStringLiteral("Tessaroom ") + offer->version + QStringLiteral(" is out"),
-             QStringLiteral("Released ") + offer->releasedText
+             QStringLiteral("Released ") + offer->releasedText()
                  + QStringLiteral(". What's new and the download are in Settings.")},
             PopoverNotice::symbol(QStringLiteral("chevron.right"), 11, Theme::textTertiary()), [this] {
                 AppCommands& commands = AppEnvironment::commands(this);

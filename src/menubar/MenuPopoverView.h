@@ -19,6 +19,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class SpaceStripView;
+class Updates;
 
 // The popover's content: the list page (desktop strip, header, the desktops
 // of every display, notices, footer) or the editor of one desktop. Every
@@ -35,7 +36,9 @@ public:
     static constexpr int visibleLines = 8;
     static constexpr int jumpBackMaxWidth = 170;
 
+    // The update notice follows what updates offers.
     explicit MenuPopoverView(PopoverModel& model, QWidget* parent = nullptr);
+    MenuPopoverView(PopoverModel& model, Updates& updates, QWidget* parent = nullptr);
     ~MenuPopoverView() override;
 
     PopoverModel& model() { return model_; }
@@ -78,6 +81,7 @@ private:
     void quit();
 
     PopoverModel& model_;
+    Updates& updates_;
     bool needsReload_ = true;
     bool reloadScheduled_ = false;
     std::function<void()> terminate_;

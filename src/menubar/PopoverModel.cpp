@@ -9,11 +9,3 @@ void PopoverModel::setPage(const PopoverPage& page)
     if (!same)
         emit pageChanged();
 }
-
-void PopoverModel::setUpdateOffer(const std::optional<UpdateOffer>& offer)
-{
-    if (offer == updateOffer_)
-        return;
-    updateOffer_ = offer;
-    emit updateOfferChanged();
-}

@@ -2,6 +2,9 @@
 
 #include "app/LinkClient.h"
 #include "app/LinkServer.h"
+#include "menubar/MenuPopoverController.h"
+#include "menubar/MenuPopoverView.h"
+#include "menubar/PopoverNotice.h"
 #include "platform/linux/DetachedStarts.h"
 #include "platform/sim/Bundle.h"
 #include "platform/sim/SystemVersion.h"
@@ -15,6 +18,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +60,48 @@ protected:
 } // namespace
 
 // --- the update announcement ---
+
+TEST_F(AppUpdatesTest, ThePopoverNoticeFollowsTheOfferAndOpensTheAboutPage)
+{
+    delegate->launch();
+    delegate->togglePopover();
+    ASSERT_TRUE(delegate->popover()->isShown());
+    MenuPopoverView& view = *delegate->popover()->view();
+    const auto titles = [&] {
+        clock().runPending();
+        QStringList seen;
+        for (const PopoverNotice* notice : view.notices())
+            seen.append(notice->title());
+        return seen;
+    };
+    const QString updateTitle = QStringLiteral("Tessaroom 1.3 is out");
+    EXPECT_FALSE(titles().contains(updateTitle));
+    // Offered, skipped, offered again and then gone with a check that finds
+    // nothing newer: all while the popover stays open.
+    offer(QStringLiteral("1.3"));
+    EXPECT_TRUE(titles().contains(updateTitle));
+    updates.skip();
+    EXPECT_FALSE(titles().contains(updateTitle));
+    offer(QStringLiteral("1.4"));
+    EXPECT_TRUE(titles().contains(QStringLiteral("Tessaroom 1.4 is out")));
+    offer(QStringLiteral("1.2"));
+    EXPECT_FALSE(titles().contains(QStringLiteral("Tessaroom 1.4 is out")));
+
+    offer(QStringLiteral("1.4"));
+    EXPECT_TRUE(titles().contains(QStringLiteral("Tessaroom 1.4 is out")));
+    const QList<PopoverNotice*> notices = view.notices();
+    const auto card = std::find_if(notices.begin(), notices.end(), [](const PopoverNotice* notice) {
+        return notice->title() == QStringLiteral("Tessaroom 1.4 is out");
+    });
+    ASSERT_NE(card, notices.end());
+    EXPECT_EQ((*card)->body(), QStringLiteral("Released 7 March 2026. What's new and the download are in Settings."));
+    (*card)->trigger();
+    clock().runPending();
+    EXPECT_FALSE(delegate->popover()->isShown());
+    ASSERT_TRUE(delegate->settingsWindow());
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+    EXPECT_EQ(delegate->settingsModel().page(), SettingsPage::about);
+}
 
 TEST_F(AppUpdatesTest, AnOfferIsAnnouncedOnceAndRemembered)
 {

@@ -172,7 +172,7 @@ protected:
     QuickSwitcher switcher{engine()};
     std::unique_ptr<MissionControlOverlay> overlay = makeOverlay();
     StatusBarController statusBar{commands};
-    MenuPopoverController popover{commands};
+    MenuPopoverController popover{commands, Updates::shared()};
     SettingsModel settingsModel;
     SpaceHover hover{engine(), settings(), [] { return false; }};
     NotchName notch{engine(), settings()};

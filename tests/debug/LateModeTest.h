@@ -42,7 +42,7 @@ protected:
         overlay = makeOverlay();
         switcher = std::make_unique<QuickSwitcher>(engine());
         statusBar = std::make_unique<StatusBarController>(commands);
-        popover = std::make_unique<MenuPopoverController>(commands);
+        popover = std::make_unique<MenuPopoverController>(commands, Updates::shared());
         SwitchHUD* shown = hud.get();
         engine().setOnSwitch([shown](const QString& displayUUID, const std::optional<Desktop>&, const Desktop& now) {
             if (Settings::shared().hudEnabled())

@@ -6,11 +6,15 @@
 #include "menubar/PopoverSpaceRow.h"
 #include "menubar/SpaceStripView.h"
 #include "platform/Dialogs.h"
+#include "platform/sim/Bundle.h"
 #include "platform/sim/CharacterPalette.h"
 #include "platform/sim/DialogScript.h"
+#include "platform/sim/SystemVersion.h"
 #include "platform/sim/World.h"
 #include "store/Palette.h"
 #include "store/SpaceStore.h"
+#include "support/MakerFeed.h"
+#include "support/ScriptedLoader.h"
 #include "switching/Accessibility.h"
 #include "ui/HostedWindow.h"
 #include "ui/AppIconsRow.h"
@@ -20,6 +24,7 @@
 #include "ui/RecorderButton.h"
 #include "ui/Theme.h"
 #include "ui/ViewEnvironment.h"
+#include "update/Updates.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -104,7 +109,10 @@ protected:
         QApplication::sendEvent(&target, &press);
     }
 
-    MenuPopoverController popover{commands};
+    // The updater answers from a script of feeds.
+    ScriptedLoader loader;
+    Updates updates{Settings::shared(), loader};
+    MenuPopoverController popover{commands, updates};
 };
 
 } // namespace
@@ -470,7 +478,11 @@ TEST_F(PopoverTest, UpdateAndAccessibilityNoticesShowInOrderAndAct)
     oneDisplay(2);
     world().setTrusted(false);
     Accessibility::shared().refresh(false);
-    popover.model().setUpdateOffer(UpdateOffer{QStringLiteral("2.1"), QStringLiteral("3 March 2026")});
+    qunsetenv("TESSAROOM_UPDATE_FEED");
+    platform::sim::setBundleShortVersion(QStringLiteral("1.2"));
+    platform::sim::setOperatingSystemVersion({14, 6, 1});
+    updates.check();
+    loader.answer(200, makerFeedBytes(makerFeed(QStringLiteral("2.1"))));
     settings().setPresenting(true);
     MenuPopoverView& view = open();
     ASSERT_EQ(view.notices().size(), 3);
@@ -478,7 +490,7 @@ TEST_F(PopoverTest, UpdateAndAccessibilityNoticesShowInOrderAndAct)
         EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(view.notices()[1]->title(), QStringLiteral("Tessaroom 2.1 is out"));
     EXPECT_EQ(view.notices()[1]->body(),
-              QStringLiteral("Released 3 March 2026. What's new and the download are in Settings."));
+              QStringLiteral("Released 7 March 2026. What's new and the download are in Settings."));
     EXPECT_EQ(view.notices()[2]->title(), QStringLiteral("Accessibility is off"));
     EXPECT_TRUE(view.notices()[2]->body().startsWith(QStringLiteral("Needed for names in Mission Control")));
     savePicture(render(view), QStringLiteral("popover-notices.png"));
