@@ -124,6 +124,10 @@ void AppDelegate::launch()
     startUpdates();
     confirmPendingInstall();
     showWelcome();
+    // Started again while a copy ran: the user asked for the app, and this
+    // copy answers as the one they opened would.
+    if (replacedACopy_)
+        applicationShouldHandleReopen(false);
     launchEnd_ = LaunchEnd::complete;
 }
 

@@ -306,6 +306,8 @@ private:
     QSet<qint32> askedToQuit_;
     // A copy that was asked to quit and is still there.
     std::optional<qint32> stayedCopy_;
+    // This launch took a running copy's place: it was the app opened again.
+    bool replacedACopy_ = false;
     // The minute of not-understood lines under way (scheduler seconds), its
     // lines written and left out.
     std::optional<double> notUnderstoodMinute_;

@@ -36,7 +36,7 @@ std::optional<AppDelegate::LaunchEnd> AppDelegate::becomeTheOnlyCopy()
         return std::nullopt;
     CopyLock* lock = options_.copyLock;
     if (!lock) {
-        retireOtherCopies();
+        replacedACopy_ = retireOtherCopies();
         return std::nullopt;
     }
     // Until this one listens, or knows it never will.
@@ -70,6 +70,7 @@ std::optional<AppDelegate::LaunchEnd> AppDelegate::becomeTheOnlyCopy()
         // Whoever answers on the socket as a copy goes: the holder of the
         // lock, or a copy of an older version, which holds none.
         const bool retired = retireOtherCopies();
+        replacedACopy_ = replacedACopy_ || retired;
         if (quitting()) {
             // Never the copy: the names and time are the running copy's to write.
             SpaceStore::shared().freeze();

@@ -77,6 +77,8 @@ TEST_F(AppTest, LaunchRunsToTheEndOnTheDefaultWorld)
     EXPECT_EQ(World::shared().trustPromptCount(), 1);
     EXPECT_EQ(delegate->presenting(), false);
     EXPECT_TRUE(delegate->sawUntrusted());
+    // No copy ran before: nobody asked for the settings window.
+    EXPECT_FALSE(delegate->settingsWindow());
 }
 
 TEST_F(AppTest, EveryWindowCarriesTheAppsOneIcon)
@@ -340,6 +342,9 @@ TEST_F(AppTest, NothingIsShownUntilTheOtherCopiesAreRetired)
     EXPECT_FALSE(tileWhileAsked);
     EXPECT_EQ(delegate->launchEnd(), AppDelegate::LaunchEnd::complete);
     EXPECT_TRUE(switchesLog().contains(QStringLiteral("retiring running copy pid %1 at ?").arg(copy)));
+    // Opened again while a copy ran: the copy that runs on shows its settings.
+    ASSERT_TRUE(delegate->settingsWindow());
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
 }
 
 TEST_F(AppTest, ANewcomerIsSeenOnItsWayFromAskingTheCopyToQuitUntilItListens)

@@ -63,13 +63,19 @@ class Session:
             return "missing %s (scripts/install-deps.sh installs them)" % ", ".join(absent)
         return None
 
-    def start(self):
-        """Xvfb and openbox over the root colour; raises on failure."""
+    def start(self, tray=False):
+        """Xvfb and openbox over the root colour, with a tray along the top
+        edge (trayer) when asked; raises on failure."""
         server, self.display = xvfb_server.start(shutil.which("Xvfb"), "%dx%dx24" % (self.width, self.height), WAIT)
         self.procs.append(server)
         if self.display is None:
             raise TimeoutError("Xvfb did not start (status %s)" % server.poll())
         self.env["DISPLAY"] = ":%d" % self.display
+        # Before the window manager: trayer maps its panel and then sets it
+        # up again, and a manager that is there already can lose that map
+        # request, leaving the panel unmapped and its strip never reserved.
+        if tray:
+            self._start_trayer()
         log = open(os.path.join(self.work, "openbox.log"), "w")
         wm = subprocess.Popen(["openbox"], env=self.env, stdout=log, stderr=subprocess.STDOUT)
         self.procs.append(wm)
@@ -80,18 +86,26 @@ class Session:
             with open(os.path.join(self.work, "openbox.log")) as f:
                 raise TimeoutError("openbox ended with status %d: %s" % (wm.returncode, f.read()[-2000:]))
         subprocess.run(["xsetroot", "-solid", "#%02x%02x%02x" % ROOT], env=self.env, check=True, timeout=30)
+        if tray:
+            self._wait_for_strip()
 
-    def start_tray(self):
-        """A tray along the top edge (trayer); returns once it has reserved
-        its strip of the screen."""
+    def _start_trayer(self):
+        """trayer, up once its panel shows."""
         height = str(int(24 * self.scale))
-        log_path = os.path.join(self.work, "trayer.log")
-        with open(log_path, "w") as log:
-            tray = subprocess.Popen(
+        with open(os.path.join(self.work, "trayer.log"), "w") as log:
+            self.tray = subprocess.Popen(
                 ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", height,
                  "--SetDockType", "true", "--SetPartialStrut", "true"],
                 env=self.env, stdout=log, stderr=subprocess.STDOUT)
-        self.procs.append(tray)
+        self.procs.append(self.tray)
+        wait_until(lambda: self.tray.poll() is not None or self.run(
+            "xdotool", "search", "--onlyvisible", "--class", "trayer", check=False).split(),
+            "trayer's panel never showed")
+
+    def _wait_for_strip(self):
+        """Returns once the window manager has given trayer its strip of the
+        screen."""
+        tray, log_path = self.tray, os.path.join(self.work, "trayer.log")
 
         def reserved():
             values = self.run("xprop", "-root", "_NET_WORKAREA", check=False).decode().partition("=")[2].split(",")
@@ -170,7 +184,7 @@ class Session:
 RETURNING_USER = {"onboardingDismissed": {"bool": True}, "autoEnabledShortcuts": {"bool": True}}
 
 
-def run_test(width, height, scale, test, tools=()):
+def run_test(width, height, scale, test, tools=(), tray=False):
     """Runs test(session, failures) on a fresh session, which it then ends,
     and prints the failures. Answers the exit status: 77 (skipped) without
     Xvfb, 1 after a failure (a missing tool, of TOOLS or tools, or a timeout
@@ -183,7 +197,7 @@ def run_test(width, height, scale, test, tools=()):
     session = Session(width, height, scale)
     try:
         if not failures:
-            session.start()
+            session.start(tray=tray)
             test(session, failures)
     except TimeoutError as error:
         failures.append(str(error))

@@ -203,7 +203,6 @@ class TraySession:
 
     def __init__(self, app, session):
         self.session = session
-        session.start_tray()
         self.other = session.start_other_program()
         meta = {"1": {"name": "abcdefghij" * 20, "icon": "", "color": -1, "seconds": 0}}
         session.start_app(app, dict(RETURNING_USER, **{
@@ -300,10 +299,10 @@ def main():
     app, mode = sys.argv[1], sys.argv[2]
     if mode == "tray":
         return run_test(1280, 720, 2, lambda session, failures: failures.extend(check_tray(app, session)),
-                        tools=["trayer", "xmessage"])
+                        tools=["trayer", "xmessage"], tray=True)
     if mode == "tips":
         return run_test(WIDTH, HEIGHT, 1, lambda session, failures: failures.extend(check_tips(app, session)),
-                        tools=["trayer", "xmessage"])
+                        tools=["trayer", "xmessage"], tray=True)
 
     def test(session, failures):
         # A tag that stays up while the test looks at it.
