@@ -138,6 +138,9 @@ public:
 
     // --- settings and presentation --------------------------------------------
     void applySettings();
+    // Runs the Mission Control detector while pills or notch labels may show:
+    // both hide or change while it is open.
+    void watchMissionControl();
     // The debounced settings sink.
     void settingsDidChange();
     void trustChanged(bool trusted);

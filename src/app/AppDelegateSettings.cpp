@@ -34,6 +34,13 @@ void AppDelegate::subscribe()
     subscribeToSettings();
     subscribeToMetadata();
     subscribeToTrust();
+    // The tile dropped by the bar, or back: a label may now stand in for it.
+    QPointer<AppDelegate> self(this);
+    subscriptions_.push_back(platform::NotificationCenter::defaultCenter().observe(
+        MenuBarNotifications::tileChanged(), [self] {
+            if (self)
+                self->watchMissionControl();
+        }));
     subscribeToUpdates();
 }
 
@@ -85,15 +92,23 @@ void AppDelegate::applySettings()
         hover().start();
     else
         hover().stop();
-    // The detector also runs for the notch label alone: the label hides while
-    // Mission Control is open.
-    if (settings_.mcLabelsEnabled() || settings_.notchEnabled())
-        overlay_->start();
-    else
-        overlay_->stop();
+    watchMissionControl();
     notch().start();
     if (statusBar_)
         statusBar_->render();
+}
+
+void AppDelegate::watchMissionControl()
+{
+    // Also for notch labels alone, the one standing in for a dropped tile
+    // included: labels hide while Mission Control is open.
+    const NotchName& label = notch();
+    const NotchName::Tile presence = label.tilePresence ? label.tilePresence() : NotchName::Tile::inBar;
+    if (settings_.mcLabelsEnabled()
+        || NotchName::shouldShow(settings_.notchEnabled(), settings_.notchStandsIn(), presence, false))
+        overlay_->start();
+    else
+        overlay_->stop();
 }
 
 void AppDelegate::settingsDidChange()

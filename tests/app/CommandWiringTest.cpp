@@ -3,6 +3,7 @@
 #include "menubar/MenuPopoverController.h"
 #include "menubar/StatusBarController.h"
 #include "missioncontrol/MissionControlOverlay.h"
+#include "platform/sim/MissionControl.h"
 #include "platform/sim/StatusBar.h"
 #include "platform/sim/World.h"
 #include "settings/OnboardingView.h"
@@ -191,6 +192,37 @@ TEST_F(AppTest, TheDetectorRunsWhileLabelsOrTheNotchLabelAreOn)
     settings.setNotchEnabled(true);
     advance(AppDelegate::settingsDebounce);
     EXPECT_TRUE(delegate->overlay().detector().isPolling());
+}
+
+TEST_F(AppTest, ALabelStandingInForADroppedTileHidesWhileMissionControlIsOpen)
+{
+    settings.setMcLabelsEnabled(false);
+    settings.setNotchEnabled(false);
+    delegate->launch();
+    advance(1);
+    EXPECT_FALSE(delegate->overlay().detector().isPolling());
+
+    // The bar fills up and drops the tile: the label stands in, watched.
+    platform::sim::setAppMenusWidth(1512 - 10);
+    delegate->statusBar()->checkFit();
+    advance(3);
+    ASSERT_EQ(delegate->statusBar()->presence(), TilePresence::dropped);
+    ASSERT_TRUE(delegate->notch().isShowing());
+    EXPECT_TRUE(delegate->overlay().detector().isPolling());
+    platform::sim::MissionControl::shared().open();
+    advance(0.5);
+    EXPECT_FALSE(delegate->notch().isShowing());
+    platform::sim::MissionControl::shared().close();
+    advance(0.5);
+    EXPECT_TRUE(delegate->notch().isShowing());
+
+    // Room again: nothing shows, nothing is watched.
+    platform::sim::setAppMenusWidth(200);
+    delegate->statusBar()->checkFit();
+    advance(3);
+    ASSERT_EQ(delegate->statusBar()->presence(), TilePresence::inBar);
+    EXPECT_FALSE(delegate->notch().isShowing());
+    EXPECT_FALSE(delegate->overlay().detector().isPolling());
 }
 
 TEST_F(AppTest, OpenMissionControlOpensTheSystemApp)
