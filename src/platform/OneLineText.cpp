@@ -2,7 +2,11 @@
 
 #include "platform/Graphemes.h"
 
+#include <QHash>
 #include <QList>
+#include <QStringView>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -15,6 +19,11 @@ bool breaksTheLine(QChar c)
     return category == QChar::Other_Control || category == QChar::Separator_Line
         || category == QChar::Separator_Paragraph;
 }
+
+// The longest cut measured as it shows, in UTF-16 code units: measuring
+// grows with the text (a flag takes about a tenth of a millisecond), and a
+// cut this long is wider than labels get; past it the sums decide.
+constexpr qsizetype exactLimit = 256;
 
 } // namespace
 
@@ -38,28 +47,82 @@ QString OneLineText::shown(const QString& text)
 QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, double width)
 {
     const QString line = shown(text);
-    if (metrics.horizontalAdvance(line) <= width)
-        return line;
-    const QString ellipsis = QStringLiteral("\u2026");
     const QList<qsizetype> cuts = Graphemes::boundaries(line);
-    const auto cutAt = [&](qsizetype index) {
-        QString kept = line.left(cuts[index]);
-        while (!kept.isEmpty() && kept.back().isSpace())
-            kept.chop(1);
-        return kept + ellipsis;
+    const qsizetype count = cuts.size() - 1;
+    const auto grapheme = [&](qsizetype index) {
+        return QStringView(line).mid(cuts[index], cuts[index + 1] - cuts[index]);
     };
-    // The most graphemes that fit with the "…": the whole line does not, and
-    // the "…" alone is the floor.
-    qsizetype fits = 0;
-    qsizetype fails = cuts.size() - 1;
-    while (fails - fits > 1) {
-        const qsizetype middle = fits + (fails - fits) / 2;
-        if (metrics.horizontalAdvance(cutAt(middle)) <= width)
-            fits = middle;
-        else
-            fails = middle;
+
+    // Each grapheme's own width, summed: close to a prefix's width, though
+    // kerning and joining change it a little. Each distinct grapheme is
+    // measured once, and only as far as the width reaches.
+    QHash<QStringView, double> widths;
+    QList<double> sums{0};
+    while (sums.size() <= count && sums.back() <= width) {
+        const QStringView next = grapheme(sums.size() - 1);
+        auto known = widths.constFind(next);
+        if (known == widths.constEnd())
+            known = widths.insert(next, metrics.horizontalAdvance(next.toString()));
+        sums.append(sums.back() + *known);
     }
-    return cutAt(fits);
+    if (line.size() <= exactLimit ? metrics.horizontalAdvance(line) <= width
+                                  : sums.size() > count && sums.back() <= width)
+        return line;
+
+    const QString ellipsis = QStringLiteral("\u2026");
+    const double ellipsisWidth = metrics.horizontalAdvance(ellipsis);
+    // The graphemes kept of the first index: blanks before the "…" go,
+    // each a grapheme of its own (a prepended mark holds the blank after it).
+    const auto kept = [&](qsizetype index) {
+        while (index > 0 && std::all_of(grapheme(index - 1).begin(), grapheme(index - 1).end(),
+                                        [](QChar c) { return c.isSpace(); }))
+            --index;
+        return index;
+    };
+    // Short cuts are measured as they show, long ones by the sums.
+    const auto fits = [&](qsizetype index) {
+        if (index == 0)
+            return true; // the "…" alone is the floor
+        const qsizetype keep = kept(index);
+        if (cuts[keep] < exactLimit)
+            return metrics.horizontalAdvance(line.left(cuts[keep]) + ellipsis) <= width;
+        return keep < sums.size() && sums[keep] + ellipsisWidth <= width;
+    };
+
+    // The sums' pick, then the exact answer around it: the whole line does
+    // not fit, so count is never kept.
+    qsizetype guess = std::min<qsizetype>(sums.size() - 1, count - 1);
+    while (guess > 0 && sums[kept(guess)] + ellipsisWidth > width)
+        --guess;
+    qsizetype fitting = guess;
+    qsizetype failing = count;
+    if (fits(guess)) {
+        for (qsizetype step = 1; fitting + step < failing; step *= 2) {
+            if (!fits(fitting + step)) {
+                failing = fitting + step;
+                break;
+            }
+            fitting += step;
+        }
+    } else {
+        failing = guess;
+        fitting = 0;
+        for (qsizetype step = 1; failing - step > 0; step *= 2) {
+            if (fits(failing - step)) {
+                fitting = failing - step;
+                break;
+            }
+            failing -= step;
+        }
+    }
+    while (failing - fitting > 1) {
+        const qsizetype middle = fitting + (failing - fitting) / 2;
+        if (fits(middle))
+            fitting = middle;
+        else
+            failing = middle;
+    }
+    return line.left(cuts[kept(fitting)]) + ellipsis;
 }
 
 } // namespace platform

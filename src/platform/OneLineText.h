@@ -15,9 +15,10 @@ namespace OneLineText {
 QString shown(const QString& text);
 
 // shown(text) within width (in the metrics' units), else cut between two
-// graphemes and ended with "…", with no blank before it; "…" alone when no
-// grapheme fits, so a cut title never goes empty. Qt's own elidedText can
-// cut a flag in half after an emoji sequence.
+// graphemes and ended with "…", with no blank grapheme before it; "…" alone
+// when no grapheme fits, so a cut title never goes empty. Qt's own
+// elidedText can cut a flag in half after an emoji sequence. A cut takes
+// time by the width, not by the length of the text.
 QString elided(const QString& text, const QFontMetricsF& metrics, double width);
 
 } // namespace OneLineText
