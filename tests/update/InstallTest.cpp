@@ -1000,7 +1000,11 @@ TEST_P(SwapTest, TheOldCopyIsRemovedOffTheMainThreadBeforeTheCopyReports)
         clock().runHeldBackgroundWork();
         return false;
     }));
-    EXPECT_EQ(hiddenSiblings(apps_).size(), 2); // the old copy, and the lock until the copy reports
+    // The old copy, and the lock until the copy reports.
+    const QStringList beside = hiddenSiblings(apps_);
+    ASSERT_EQ(beside.size(), 2) << beside.join(u' ').toStdString();
+    ASSERT_EQ(beside.indexOf(lockFile), 0); // sorts first
+    EXPECT_EQ(bundleVersion(QDir(apps_).filePath(beside[1])), QStringLiteral("1.2"));
     EXPECT_FALSE(done);
     clock().holdBackgroundWork(false);
     clock().runHeldBackgroundWork();
@@ -1138,7 +1142,8 @@ TEST_P(SwapTest, NothingIsTouchedWhileAnInstallHoldsTheInstallLock)
     ASSERT_TRUE(settle(done));
     ::close(lock);
     EXPECT_FALSE(QFileInfo::exists(running_));
-    EXPECT_EQ(hiddenSiblings(apps_).size(), 2);
+    // The old copy and the live one's new copy; the lock held here went with its holder.
+    EXPECT_EQ(hiddenSiblings(apps_), (QStringList{QFileInfo(live).fileName(), QFileInfo(aside).fileName()}));
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("an install is under way (it holds %1); its work and the "
                                                      "copies stay")
                                           .arg(Updates::installLockPath())});
