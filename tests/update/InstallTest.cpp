@@ -1269,9 +1269,12 @@ TEST_P(SwapTest, AHungCopyToolIsStoppedWholeAfterTwoMinutesAndItsCopyRemoved)
         failure = result;
         done = true;
     });
-    // The tool made its copy's folder (the lock lies beside it all along).
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(childFile) && !newCopies(apps_, QStringLiteral("/Contents")).isEmpty(); }));
-    EXPECT_EQ(runsOf(platform::sim::tools::ditto), 1);
+    // The tool made its copy's folder (the lock lies beside it all along),
+    // and its start has reached the event loop: a fast tool writes first.
+    ASSERT_TRUE(waitUntil([&] {
+        return QFileInfo::exists(childFile) && !newCopies(apps_, QStringLiteral("/Contents")).isEmpty()
+            && runsOf(platform::sim::tools::ditto) == 1;
+    }));
     QFile childPid(childFile);
     ASSERT_TRUE(childPid.open(QIODevice::ReadOnly));
     const ProcessHandle child(childPid.readAll().trimmed().toLongLong());
