@@ -254,35 +254,52 @@ void Capture::showMissionControlDemo()
 void Capture::openSettingsPage(SettingsPage page)
 {
     context_.settingsModel.setPage(page);
-    at(pageSettle, &Capture::captureSettingsPage);
+    at(pageSettle, [page](Capture& capture) { capture.captureSettingsPage(page); });
 }
 
-void Capture::captureSettingsPage()
+void Capture::captureSettingsPage(SettingsPage page)
 {
-    const QString stem = QStringLiteral("settings_") + SettingsPages::rawValue(context_.settingsModel.page());
+    const QString stem = QStringLiteral("settings_") + SettingsPages::rawValue(page);
     HostedWindow* window = context_.settingsWindow();
     if (!window) {
         print(QStringLiteral("capture: no window for %1.png").arg(stem));
         return;
     }
+    // A loop held up long enough runs the next page's opening first: each
+    // shot shows the page it is named for.
+    context_.settingsModel.setPage(page);
     const qint64 number = platform::WindowCapture::windowNumber(window->window());
     writeWindowImage(number, stem + QStringLiteral(".png"));
+    if (!scrollToEnd(window))
+        return;
+    at(pageScrollSettle, [number, stem, page](Capture& capture) {
+        HostedWindow* shown = capture.context_.settingsWindow();
+        if (!shown)
+            return;
+        if (capture.context_.settingsModel.page() != page) {
+            capture.context_.settingsModel.setPage(page);
+            capture.scrollToEnd(shown);
+        }
+        capture.writeWindowImage(number, stem + QStringLiteral("_end.png"));
+    });
+}
+
+bool Capture::scrollToEnd(HostedWindow* window)
+{
     QScrollArea* scroll = firstScrollView(window->rootView());
     QWidget* document = scroll ? scroll->widget() : nullptr;
     if (!document)
-        return;
+        return false;
     // The scroll view fits its document to the page just shown before it is
     // measured: a new page's size reaches it only through its own layout.
     QEvent fit(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(scroll, &fit);
     const int clipHeight = scroll->viewport()->height();
     if (document->height() - clipHeight <= scrollSlack)
-        return;
+        return false;
     scroll->horizontalScrollBar()->setValue(0);
     scroll->verticalScrollBar()->setValue(document->height() - clipHeight);
-    at(pageScrollSettle, [number, stem](Capture& capture) {
-        capture.writeWindowImage(number, stem + QStringLiteral("_end.png"));
-    });
+    return true;
 }
 
 QScrollArea* Capture::firstScrollView(QWidget* view)

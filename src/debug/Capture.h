@@ -11,6 +11,7 @@
 #include <memory>
 
 class FloatingPanel;
+class HostedWindow;
 class QScrollArea;
 class QWidget;
 struct Desktop;
@@ -57,7 +58,10 @@ public:
     void showMissionControlDemo();
     void openSettingsPage(SettingsPage page);
     // The page's shot, and a second one scrolled to the end when it scrolls.
-    void captureSettingsPage();
+    void captureSettingsPage(SettingsPage page);
+    // Scrolls the window's first scroll view to its end; false when it has
+    // none or its document fits.
+    static bool scrollToEnd(HostedWindow* window);
     // Depth first, the view before its children, children in order.
     static QScrollArea* firstScrollView(QWidget* view);
     void openStatusMenu();

@@ -385,6 +385,24 @@ TEST_F(CaptureTest, AFittingPageGivesOneShotAndALongOneItsEndShotAThirdOfASecond
               QImage(directory + "/settings_missionControl_end.png"));
 }
 
+TEST_F(CaptureTest, APageWhoseShotRunsAfterTheNextPageOpenedIsShotAsItself)
+{
+    auto capture = start({});
+    advance(12.9);
+    takeLines();
+    // A loop held up runs the next page's opening before this page's shot.
+    capture->openSettingsPage(SettingsPage::missionControl);
+    capture->openSettingsPage(SettingsPage::switchTag);
+    advance(0.55);
+    EXPECT_EQ(writtenFiles(takeLines()), (QStringList{"settings_missionControl.png", "settings_switchTag.png"}));
+    advance(0.3);
+    EXPECT_EQ(writtenFiles(takeLines()),
+              (QStringList{"settings_missionControl_end.png", "settings_switchTag_end.png"}));
+    for (const QString& shot : {QStringLiteral(""), QStringLiteral("_end")})
+        EXPECT_NE(QImage(directory + "/settings_missionControl" + shot + ".png"),
+                  QImage(directory + "/settings_switchTag" + shot + ".png"));
+}
+
 TEST_F(CaptureTest, WithoutTheSettingsOrWelcomeWindowTheirStepsSaySo)
 {
     commands.onOpenSettings = [] {};
