@@ -111,7 +111,7 @@ def drag(session, window, start, spot, how, failures):
         now = windows(session).get(window)
         return now if now and now[:2] != start[:2] else None
     try:
-        wait_until(held, "", timeout=10)
+        wait_until(held, "")
     except TimeoutError:
         session.run("xdotool", "mouseup", "1")
         raise TimeoutError("a drag from a %s on the background did not move the window" % how)
