@@ -198,6 +198,7 @@ bool HostedWindow::eventFilter(QObject* watched, QEvent* event)
             platform::KeyWindow::orderOut(window_);
         break;
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
         return dragByBackground(event);
@@ -215,6 +216,8 @@ bool HostedWindow::dragByBackground(QEvent* event)
     const auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+    // The second press of a double click comes only as this; it drags too.
+    case QEvent::MouseButtonDblClick:
         if (mouse->button() != Qt::LeftButton)
             return false;
         pressedAt_ = mouse->globalPosition();

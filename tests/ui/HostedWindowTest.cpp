@@ -249,8 +249,9 @@ TEST_F(HostedWindowTest, EveryControlOfAWindowTallerThanTheScreenIsReachedByTab)
 
 struct Gesture {
     const char* name;
-    // Steps on the background (or the field): 'p' press, 'm' move with the
-    // button held, 'h' move with no button, 'r' release; each after moving
+    // Steps on the background (or the field): 'p' press, 'd' the second
+    // press of a double click, 'm' move with the button held, 'h' move with
+    // no button, 'r' release; each after moving
     // by the step's offset.
     std::vector<std::pair<char, QPointF>> steps;
     bool onField;
@@ -272,6 +273,9 @@ TEST_P(BackgroundDragTest, OnlyAPressThatTravelsWithTheButtonHeldDragsTheWindow)
         case 'p':
             send(target, QEvent::MouseButtonPress, at, Qt::LeftButton);
             break;
+        case 'd':
+            send(target, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+            break;
         case 'm':
             send(target, QEvent::MouseMove, at, Qt::LeftButton);
             break;
@@ -292,6 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
         Gesture{"clickThenPointerMoves", {{'p', {}}, {'r', {}}, {'h', {200, 40}}, {'h', {50, 0}}}, false, {}},
         Gesture{"jitterWhileHeld", {{'p', {}}, {'m', {2, 2}}, {'m', {-1, 1}}, {'r', {}}}, false, {}},
         Gesture{"dragPastTheThreshold", {{'p', {}}, {'m', {2, 0}}, {'m', {8, 3}}, {'m', {30, 0}}}, false,
+                {WindowDragStep::started}},
+        Gesture{"dragFromTheSecondPressOfADoubleClick", {{'p', {}}, {'r', {}}, {'d', {}}, {'m', {10, 0}}}, false,
                 {WindowDragStep::started}},
         Gesture{"releaseBeforeTheWindowSystemTookOver", {{'p', {}}, {'m', {10, 0}}, {'r', {}}}, false,
                 {WindowDragStep::started, WindowDragStep::endedEarly}},

@@ -4,7 +4,7 @@ with the pointer and keys through XTest:
 
   drag:  a quick click on the settings window's background, then pointer
          motion, leaves the window where it is; pressing, moving and releasing
-         drags it, and it opens again where it was left.
+         drags it with the pointer, and it opens again where it was left.
   fit WIDTHxHEIGHT SCALE: the settings window, also one remembered almost off
          screen, opens within the screen's work area, title bar included,
          and so does the desktop editor of its first header tile.
@@ -42,26 +42,93 @@ def frame_of(session, window, client):
     return (x - left, y - top, width + left + right, height + top + bottom), top
 
 
+def stored_frame(session):
+    """The settings window's frame as the app last recorded it: (x, y) of the
+    frame's top-left corner, then the client area's width and height; None
+    before the first record."""
+    try:
+        with open(os.path.join(session.home, ".config", "tessaroom", "app.tessaroom.json")) as f:
+            return tuple(int(part) for part in json.load(f)[SETTINGS_KEY]["string"].split())
+    except (OSError, KeyError, TypeError, ValueError):
+        return None
+
+
 def open_settings(session, app):
-    """Opens settings; answers its window and client area once the window
-    manager has framed it and it stays put."""
+    """Opens settings; answers its window and client area once it is placed:
+    the window manager has framed it, and the app's own record of its frame
+    puts the client area where it is. The app moves the window once more when
+    it learns the title bar's size, and records where it moved it; a window
+    that merely stays put for a moment may still be waiting for that move."""
     session.run(app, "tessaroom://settings")
     window, _ = wait_until(lambda: next(iter(windows(session).items()), None), "the settings window never showed")
+    return placed_settings(session, window)
 
-    last = None
 
-    # Framed, and where the previous poll saw it.
-    def settled():
-        nonlocal last
+def placed_settings(session, window):
+    """Answers window and its client area once the app's record of its frame
+    puts it where it is, framed by the window manager."""
+    scale = session.scale
+    seen = {}
+
+    def placed():
         now = windows(session).get(window)
-        framed = b"=" in session.run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False)
-        previous, last = last, now
-        return (window, now) if framed and now and now == previous else None
-    return wait_until(settled, "the settings window never settled")
+        extents = session.run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False).decode()
+        record = stored_frame(session)
+        seen.update(window=now, extents=extents.strip(), record=record)
+        if not now or "=" not in extents or not record:
+            return None
+        left, _, top, _ = [int(part) for part in extents.split("=")[1].split(",")]
+        # The record is in points, the frame's extents in pixels; the app
+        # rounds the extents to points halves up.
+        x, y = record[0] + int(left / scale + 0.5), record[1] + int(top / scale + 0.5)
+        placed_at = tuple(round(value * scale) for value in (x, y) + record[2:])
+        return (window, now) if placed_at == now else None
+    try:
+        return wait_until(placed, "")
+    except TimeoutError:
+        raise TimeoutError("the settings window was never placed where the app recorded it: %s" % seen)
 
 
 def key(session, combination):
     session.run("xdotool", "key", combination)
+
+
+def drag(session, window, start, spot, how, failures):
+    """Drags the window from spot, its button held until the window manager
+    holds the window (it follows the pointer): a release before that ends
+    the drag. The window follows from where the app took the press as a
+    drag, which on a busy machine may be the last of several steps it saw at
+    once. Answers the window and its client area where the drag left it."""
+    press = ["click", "1", "mousedown", "1"] if how.startswith("second") else ["mousedown", "1"]
+    session.run("xdotool", "mousemove", str(spot[0]), str(spot[1]), *press)
+    pointer = list(spot)
+
+    def held():
+        if spot[0] - pointer[0] < 300:
+            pointer[0] -= 10
+            pointer[1] += 10
+            session.run("xdotool", "mousemove", str(pointer[0]), str(pointer[1]))
+        now = windows(session).get(window)
+        return now if now and now[:2] != start[:2] else None
+    try:
+        wait_until(held, "")
+    except TimeoutError:
+        session.run("xdotool", "mouseup", "1")
+        raise TimeoutError("a drag from a %s on the background did not move the window" % how)
+    # Held: the window follows these steps too.
+    for _ in range(3):
+        pointer[0] -= 10
+        pointer[1] += 10
+        session.run("xdotool", "mousemove", str(pointer[0]), str(pointer[1]))
+    session.run("xdotool", "mouseup", "1")
+    placed = placed_settings(session, window)
+    moved = placed[1]
+    travelled = spot[0] - pointer[0]
+    left, down = start[0] - moved[0], moved[1] - start[1]
+    if not (left == down and 40 <= left <= travelled - 10):
+        failures.append("a drag from a %s moved the window from %s to %s; the pointer went %d points left and down"
+                        % (how, start, moved, travelled))
+    return placed
 
 
 def check_drag(session, app, failures):
@@ -76,16 +143,11 @@ def check_drag(session, app, failures):
     if after != start:
         failures.append("a click on the background, then pointer motion, moved the window from %s to %s"
                         % (start, after))
-    # A drag moves it, by about as far as the pointer went once it took hold.
-    session.run("xdotool", "mousemove", str(spot[0]), str(spot[1]), "mousedown", "1")
-    for step in range(1, 9):
-        session.run("xdotool", "mousemove", str(spot[0] - 10 * step), str(spot[1] + 10 * step))
-    session.run("xdotool", "mouseup", "1")
-    moved = wait_until(lambda: (lambda g: g if g and g[:2] != start[:2] else None)(windows(session).get(window)),
-                       "a drag by the background did not move the window", timeout=10)
-    if not (start[0] - 90 <= moved[0] <= start[0] - 40 and start[1] + 40 <= moved[1] <= start[1] + 90):
-        failures.append("the drag moved the window from %s to %s, not about 80 points left and down"
-                        % (start, moved))
+    # A press away from the click drags: the window follows the pointer. So
+    # does the second press of a double click.
+    _, moved = drag(session, window, start, (spot[0], spot[1] - 10), "press", failures)
+    spot = (spot[0] - start[0] + moved[0], spot[1] - start[1] + moved[1])
+    _, moved = drag(session, window, moved, spot, "second press of a double click", failures)
     # Reopened, it comes back where it was left.
     key(session, "ctrl+w")
     wait_until(lambda: not windows(session), "Ctrl+W did not close the settings window")
