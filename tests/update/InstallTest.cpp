@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <csignal>
@@ -1497,31 +1498,80 @@ TEST_P(LeftoversTest, WhatIsNotAnInstallLockAtItsPathIsSetAsideAndHoldsUpNoInsta
     const QByteArray native = QFile::encodeName(lock);
     const QString outside = QDir(home()).filePath(QStringLiteral("outside.txt"));
     writeFile(outside, "precious\n");
-    // A file of another user, left when that user could still write the folder.
+    // A lock file of another user, left when that user could still write the folder.
     const auto theirs = [&] {
-        writeFile(lock, "theirs\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        writeFile(lock, "", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
         ASSERT_EQ(::chown(native.constData(), otherUser, otherUser), 0);
     };
-    std::vector<std::pair<QString, std::function<void()>>> odd{
+    struct Odd {
+        QString why;
+        std::function<void()> plant;
+        bool tidied = false; // this user's empty file: no lock, no data
+    };
+    std::vector<Odd> odd{
         {QStringLiteral("it is a link"), [&] { ASSERT_TRUE(QFile::link(outside, lock)); }},
         {QStringLiteral("it is not a file"), [&] { ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); }},
         {QStringLiteral("it is not a file"), [&] { writeFile(lock + QStringLiteral("/inside"), "kept\n"); }},
+        // This user's own file: kept whole.
+        {QStringLiteral("it is not empty"), [&] { writeFile(lock, "mine\n", QFile::ReadOwner | QFile::WriteOwner); }},
         {QStringLiteral("users who may not write the folder may open it"),
-         [&] { writeFile(lock, "", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther); }},
+         [&] { writeFile(lock, "", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther); }, true},
     };
+    if (!QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty()) {
+        // Its mode keeps others out; its ACL lets a reader in.
+        odd.push_back({QStringLiteral("users who may not write the folder may open it"), [&] {
+                           writeFile(lock, "", QFile::ReadOwner | QFile::WriteOwner);
+                           ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
+                                                       {QStringLiteral("-m"), QStringLiteral("u:%1:r").arg(otherUser), lock}),
+                                     0);
+                       }, true});
+    }
     if (::geteuid() == 0)
-        odd.emplace_back(QStringLiteral("it belongs to user 65534, who may not write the folder"), theirs);
-    for (const auto& [why, plant] : odd) {
-        SCOPED_TRACE(why.toStdString());
-        plant();
+        odd.push_back({QStringLiteral("it belongs to user 65534, who may not write the folder"), theirs});
+    for (const Odd& planted : odd) {
+        SCOPED_TRACE(planted.why.toStdString());
+        planted.plant();
         const QStringList lines = Updates::tidyLeftovers(running_, QString(), Updates::systemRenames());
+        QStringList expected;
         const QStringList aside = hiddenSiblings(apps_);
+        if (planted.tidied) {
+            ASSERT_TRUE(aside.isEmpty()) << aside.join(u' ').toStdString();
+            ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+            const QString setAside = lines[0].section(QStringLiteral("; set it aside as "), 1);
+            EXPECT_TRUE(QFileInfo(setAside).fileName().startsWith(lockFile + QStringLiteral("-set-aside-")));
+            expected << QStringLiteral("%1 is not an install lock of this folder (%2); set it aside as %3")
+                            .arg(lock, planted.why, setAside)
+                     << QStringLiteral("removed %1, set aside from the install lock's place").arg(setAside);
+            EXPECT_EQ(lines, expected);
+            continue;
+        }
         ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
         const QString setAside = QDir(apps_).filePath(aside[0]);
         EXPECT_EQ(lines, QStringList{QStringLiteral("%1 is not an install lock of this folder (%2); set it aside as %3")
-                                         .arg(lock, why, setAside)});
+                                         .arg(lock, planted.why, setAside)});
+        if (planted.why == QLatin1String("it is not empty")) {
+            QFile kept(setAside);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("mine\n"));
+        }
         ASSERT_EQ(platform::FileManager::removeItem(setAside), std::nullopt);
     }
+
+    // What is set aside while someone holds it stays until nobody does.
+    writeFile(lock, "", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    {
+        const LockElsewhere holder(lock);
+        ASSERT_TRUE(holder.holding());
+        EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()).size(), 1);
+        EXPECT_EQ(hiddenSiblings(apps_).size(), 1);
+        EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()), QStringList{});
+    }
+    const QStringList letGo = hiddenSiblings(apps_);
+    ASSERT_EQ(letGo.size(), 1);
+    EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()),
+              QStringList{QStringLiteral("removed %1, set aside from the install lock's place").arg(QDir(apps_).filePath(letGo[0]))});
+    EXPECT_TRUE(hiddenSiblings(apps_).isEmpty());
+
     QFile file(outside);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("precious\n"));
