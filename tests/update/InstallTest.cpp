@@ -31,6 +31,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -228,18 +230,18 @@ protected:
 
     static constexpr uid_t otherUser = TestProcesses::anotherUser;
 
-    // A home of otherUser's own for an installer it runs (the environment's
+    // A home of user's own for an installer it runs (the environment's
     // changes), and the way there open to it.
-    QMap<QString, QString> homeOfAnotherUser() const
+    QMap<QString, QString> homeOfAnotherUser(uid_t user = otherUser) const
     {
-        const QString other = QDir(home()).filePath(QStringLiteral("other"));
+        const QString other = QDir(home()).filePath(QStringLiteral("other-%1").arg(user));
         EXPECT_EQ(::chmod(QFile::encodeName(home()).constData(), 0711), 0);
         QMap<QString, QString> changes{{QStringLiteral("HOME"), other}};
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TMPDIR"})
             changes.insert(QLatin1String(variable), other + QLatin1Char('/') + QLatin1String(variable));
         for (const QString& folder : changes) {
             QDir().mkpath(folder);
-            EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), otherUser, otherUser), 0);
+            EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), user, gid_t(-1)), 0);
         }
         return changes;
     }
@@ -943,6 +945,106 @@ TEST_P(SwapTest, AnInstallOfAnotherUserWhoMayWriteTheFolderWaitsItsTurn)
     };
     EXPECT_EQ(copyTo(running_), std::nullopt);
     EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
+}
+
+TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingUp)
+{
+    // The folder's owner is not in its group; one user writes through the
+    // group, one through the ACL; a reader may read it, and what is made in
+    // it, through the default ACL.
+    const std::optional<uid_t> owner = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
+    const std::optional<uid_t> byAcl = TestProcesses::machineUser(QStringLiteral("tessaroom-test-acl"));
+    const std::optional<uid_t> byGroup =
+        TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
+    if (!owner || !byAcl || !byGroup || TestProcesses::asMachineUser(*owner).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
+        GTEST_SKIP() << "needs root, useradd, setpriv and setfacl";
+    const group* writers = ::getgrnam("tessaroom-test-writers");
+    ASSERT_TRUE(writers);
+    const QByteArray folder = QFile::encodeName(apps_);
+    ASSERT_EQ(::chown(folder.constData(), *owner, writers->gr_gid), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0775), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
+                                {QStringLiteral("-m"), QStringLiteral("u:%1:rwx,u:%2:rx,d:u:%2:rx").arg(*byAcl).arg(otherUser),
+                                 apps_}),
+              0)
+        << "this file system has no ACLs";
+    const QString image = releaseImage(&maker_);
+    const QString lock = QDir(apps_).filePath(lockFile);
+    const auto resetApp = [&](uid_t user) {
+        ASSERT_EQ(platform::FileManager::removeItem(running_), std::nullopt);
+        makeBundle(running_, QStringLiteral("1.2"), &maker_);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::number(user), running_}), 0);
+    };
+
+    struct Round {
+        uid_t holder;
+        uid_t other;
+        bool killed; // the holder dies holding the lock
+    };
+    for (const Round& round : {Round{*byAcl, *byGroup, false}, Round{*byGroup, *owner, false}, Round{*owner, *byAcl, false},
+                               Round{*byGroup, *byAcl, true}}) {
+        SCOPED_TRACE(testing::Message() << "held by " << round.holder << ", then " << round.other
+                                        << (round.killed ? ", killed" : ""));
+        resetApp(round.holder);
+        TestProcesses processes;
+        QProcess& holder = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("hold-ditto-after"),
+                                          homeOfAnotherUser(round.holder), TestProcesses::asMachineUser(round.holder));
+        ASSERT_TRUE(TestProcesses::waitForLine(holder, "held at ditto-after\n", QProcess::StandardOutput))
+            << holder.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFileInfo(lock).isFile());
+
+        if (!round.killed) {
+            // Turned away, and nothing of the holder's is set aside.
+            QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"),
+                                             homeOfAnotherUser(round.other), TestProcesses::asMachineUser(round.other));
+            ASSERT_TRUE(other.waitForFinished(60000));
+            const QByteArray said = other.readAllStandardError();
+            EXPECT_EQ(other.exitCode(), 1) << said.toStdString();
+            EXPECT_TRUE(said.contains("install: another install is under way\n")) << said.toStdString();
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.waitForFinished(60000));
+            EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
+            EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+            EXPECT_TRUE(hiddenSiblings(apps_).isEmpty()) << hiddenSiblings(apps_).join(u' ').toStdString();
+            continue;
+        }
+        // The holder is killed: its lock file stays, the reader cannot
+        // hold it, and the other writer takes it.
+        ASSERT_TRUE(processes.signal(holder, SIGKILL));
+        ASSERT_TRUE(holder.waitForFinished(60000));
+        ASSERT_TRUE(QFileInfo(lock).isFile());
+        const LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
+        EXPECT_FALSE(reader.holding());
+        resetApp(round.other);
+        QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"),
+                                         homeOfAnotherUser(round.other), TestProcesses::asMachineUser(round.other));
+        ASSERT_TRUE(other.waitForFinished(60000));
+        EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+        EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+        EXPECT_FALSE(QFileInfo::exists(lock));
+        EXPECT_TRUE(QDir(apps_).entryList({lockFile + QStringLiteral("-set-aside-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST_P(SwapTest, RootLeavesNothingInAnotherUsersFolderAndSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as root only";
+    const passwd* other = ::getpwuid(otherUser);
+    ASSERT_TRUE(other);
+    ASSERT_EQ(::chown(QFile::encodeName(apps_).constData(), otherUser, otherUser), 0);
+    const QString text = QStringLiteral("this install runs as root and %1 belongs to %2, who could not update or "
+                                        "remove what root put there; install as %2 (nothing was changed)")
+                             .arg(apps_, QString::fromLocal8Bit(other->pw_name));
+    readyFor(releaseImage(&maker_));
+    installNow();
+    expectInstallFailed(text);
+    EXPECT_TRUE(platform::sim::toolRuns().empty());
+    const auto refused = copyTo(running_);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, text);
+    expectRunningCopyUntouched();
 }
 
 TEST_P(SwapTest, AnInstallSaysInstalledOnlyForTheCopyThatIsInPlace)
