@@ -323,20 +323,20 @@ std::optional<QString> FolderWriters::whyNotOpenToWritersOnly(int fd, const stru
     const std::optional<Entries> actual = readAcl(fd);
     if (!actual)
         return QStringLiteral("who may open it cannot be read: ") + platform::FileIO::describe(errno);
-    const Entries opens = whoOpens(*actual);
+    const Entries opening = whoOpens(*actual);
     const Entries wanted = whoOpens(forFile(folderEntries(folder_, info_), info_, info.st_uid, info.st_gid));
-    if (opens == wanted)
+    if (opening == wanted)
         return std::nullopt;
     // Which way they differ, for the reader of the log.
-    bool more = opens.user > wanted.user || opens.group > wanted.group || opens.other > wanted.other;
-    for (const auto& [user, bits] : opens.users)
+    bool more = opening.user > wanted.user || opening.group > wanted.group || opening.other > wanted.other;
+    for (const auto& [user, bits] : opening.users)
         more = more || bits > (wanted.users.contains(user) ? wanted.users.at(user) : 0);
-    for (const auto& [group, bits] : opens.groups)
+    for (const auto& [group, bits] : opening.groups)
         more = more || bits > (wanted.groups.contains(group) ? wanted.groups.at(group) : 0);
     for (const auto& [user, bits] : wanted.users)
-        more = more || (bits == 0 && !opens.users.contains(user));
+        more = more || (bits == 0 && !opening.users.contains(user));
     for (const auto& [group, bits] : wanted.groups)
-        more = more || (bits == 0 && !opens.groups.contains(group));
+        more = more || (bits == 0 && !opening.groups.contains(group));
     return more ? QStringLiteral("users who may not write the folder may open it")
                 : QStringLiteral("not every user who may write the folder may open it");
 }
