@@ -2,6 +2,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
+#include "update/FolderWriters.h"
 #include "update/Updates.h"
 
 #include <QDir>
@@ -9,21 +10,18 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <pwd.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 const char InstallLock::folderLockName[] = ".Tessaroom-install.lock";
+const char InstallLock::setAsideInfix[] = "-set-aside-";
 
 namespace {
 
@@ -101,91 +99,27 @@ bool sameEntry(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool inGroup(uid_t uid, gid_t group)
-{
-    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? std::size_t(size) : std::size_t(16384));
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return false;
-    if (found->pw_gid == group)
-        return true;
-    int count = 32;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    for (int tries = 0; ::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0; ++tries) {
-        if (tries == 2)
-            return false;
-        groups.resize(static_cast<std::size_t>(count));
-    }
-    return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
-}
-
-// Whether uid may make entries in the folder, by its permission bits as the
-// system reads them for that user: the owner's, the group's or everyone's.
-bool mayWrite(uid_t uid, const struct stat& folder)
-{
-    if (uid == 0)
-        return true;
-    if (uid == folder.st_uid)
-        return folder.st_mode & S_IWUSR;
-    const bool group = folder.st_mode & S_IWGRP;
-    const bool others = folder.st_mode & S_IWOTH;
-    if (group == others)
-        return group; // whether uid is in the group does not matter
-    return inGroup(uid, folder.st_gid) ? group : others;
-}
-
-bool everyoneWrites(const struct stat& folder)
-{
-    return (folder.st_mode & 0222) == 0222;
-}
-
-bool groupWrites(const struct stat& folder)
-{
-    return (folder.st_mode & 0220) == 0220;
-}
-
-// Why the entry at the lock path is not an install lock of the folder, or
-// none: a file of a user who may write the folder, which no user who may not
-// can open.
-std::optional<QString> distrust(const struct stat& entry, const struct stat& folder)
+// Why the entry at the lock path cannot be an install lock of the folder,
+// or none: it must be an empty file of a user who may write the folder.
+// Who may open it is looked at once it is open.
+std::optional<QString> distrust(const struct stat& entry, const FolderWriters& writers)
 {
     if (S_ISLNK(entry.st_mode))
         return QStringLiteral("it is a link");
     if (!S_ISREG(entry.st_mode))
         return QStringLiteral("it is not a file");
-    if (!mayWrite(entry.st_uid, folder))
+    if (entry.st_size != 0)
+        return QStringLiteral("it is not empty");
+    if (!writers.mayWrite(entry.st_uid))
         return QStringLiteral("it belongs to user %1, who may not write the folder").arg(entry.st_uid);
-    const bool othersOpen = entry.st_mode & 0006;
-    const bool groupOpens = entry.st_mode & 0060;
-    if ((othersOpen && !everyoneWrites(folder))
-        || (groupOpens && !everyoneWrites(folder) && !(entry.st_gid == folder.st_gid && groupWrites(folder))))
-        return QStringLiteral("users who may not write the folder may open it");
     return std::nullopt;
-}
-
-// Sets the group and mode of a lock file made for the folder: every user
-// who may write the folder may open it, nobody else. 0, or the error number.
-int makeOpenToWriters(int fd, const struct stat& folder)
-{
-    // A lock root makes is the folder owner's, so the owner can open it too.
-    if (::geteuid() == 0 && ::fchown(fd, folder.st_uid, folder.st_gid) != 0) {
-        // Root's own then: the mode below still keeps it from other users.
-    }
-    mode_t mode = 0400;
-    if (everyoneWrites(folder))
-        mode = 0444;
-    else if (groupWrites(folder) && ::fchown(fd, uid_t(-1), folder.st_gid) == 0)
-        mode = 0440; // a maker outside the folder's group keeps it to itself
-    return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
 // Makes a lock file for the folder at name, locked, unless something is
 // there (EEXIST): the open descriptor, or -1 with errno set. Made without a
-// name first where the file system can, so it appears whole (its mode, group
+// name first where the file system can, so it appears whole (its owner, ACL
 // and lock set): no other installer meets it half made.
-int makeLockFile(int folder, const struct stat& info, const char* name)
+int makeLockFile(int folder, const FolderWriters& writers, const char* name)
 {
     for (const bool unnamed : {true, false}) {
         const int fd = unnamed ? ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0400)
@@ -195,7 +129,7 @@ int makeLockFile(int folder, const struct stat& info, const char* name)
                 continue;
             return -1;
         }
-        int error = makeOpenToWriters(fd, info);
+        int error = writers.openToWriters(fd);
         // Named, another installer may have opened and locked it already.
         if (error == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
             error = EWOULDBLOCK;
@@ -203,6 +137,17 @@ int makeLockFile(int folder, const struct stat& info, const char* name)
             const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
             if (::linkat(AT_FDCWD, self.constData(), folder, name, AT_SYMLINK_FOLLOW) != 0)
                 error = errno;
+        }
+        if (error == 0 && !unnamed) {
+            // Met half made, it may have been set aside meanwhile.
+            struct stat mine {};
+            struct stat there {};
+            if (::fstat(fd, &mine) != 0 || ::fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) != 0
+                || !sameEntry(mine, there)) {
+                ::close(fd);
+                errno = EEXIST;
+                return -1;
+            }
         }
         if (error == 0)
             return fd;
@@ -230,6 +175,55 @@ Taken unknownBecause(const QString& why)
     return Taken{.state = InstallLock::State::unknown, .fd = -1, .why = why, .setAside = {}};
 }
 
+// Puts a lock of this process, made under a name of its own, in place of
+// what is at the folder's lock path (seen, not trusted for why) in one step;
+// what was there stays beside under that name. None when the path changed
+// meanwhile and is to be looked at again.
+std::optional<Taken> setAside(int folder, const FolderWriters& writers, const QString& path, const struct stat& seen,
+                              const QString& why)
+{
+    const char* name = InstallLock::folderLockName;
+    const QString lockPath = QDir(path).filePath(QString::fromLatin1(name));
+    const QString tag = QStringLiteral("%1-%2-%3").arg(::geteuid()).arg(::getpid()).arg(
+        QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QByteArray aside = QByteArray(name) + InstallLock::setAsideInfix + tag.toLatin1();
+    const QString asidePath = QDir(path).filePath(QString::fromLatin1(aside));
+    const int fd = makeLockFile(folder, writers, aside.constData());
+    if (fd < 0)
+        return unknownBecause(QStringLiteral("%1 is not an install lock (%2), and no lock could be made to "
+                                             "take its place: %3")
+                                  .arg(lockPath, why, platform::FileIO::describe(errno)));
+    const int exchanged = ::renameat2(folder, aside.constData(), folder, name, RENAME_EXCHANGE) == 0 ? 0 : errno;
+    if (exchanged != 0) {
+        ::unlinkat(folder, aside.constData(), 0);
+        ::close(fd);
+        if (exchanged == ENOENT)
+            return std::nullopt; // gone meanwhile
+        const QString reason = exchanged == EINVAL || exchanged == ENOSYS
+                                   ? QStringLiteral("the file system cannot replace it in one step")
+                                   : platform::FileIO::describe(exchanged);
+        return unknownBecause(
+            QStringLiteral("%1 is not an install lock (%2) and cannot be set aside: %3").arg(lockPath, why, reason));
+    }
+    struct stat out {};
+    if (::fstatat(folder, aside.constData(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(out, seen)) {
+        // Another installer put its lock there meanwhile, which it may hold:
+        // it goes back, and the path is looked at again.
+        const bool back = ::renameat2(folder, aside.constData(), folder, name, RENAME_EXCHANGE) == 0;
+        if (back)
+            ::unlinkat(folder, aside.constData(), 0);
+        ::close(fd);
+        if (!back)
+            return unknownBecause(lockPath + QStringLiteral(": it changed as it was set aside"));
+        return std::nullopt;
+    }
+    return Taken{.state = InstallLock::State::held,
+                 .fd = fd,
+                 .why = {},
+                 .setAside = QStringLiteral("%1 is not an install lock of this folder (%2); set it aside as %3")
+                                 .arg(lockPath, why, asidePath)};
+}
+
 // Takes the lock of the folder open at folder (info its fstat, path its
 // name): the lock file's, made when missing; what is at its path and cannot
 // be trusted is set aside for a lock of this process.
@@ -237,96 +231,67 @@ Taken lockFolder(int folder, const struct stat& info, const QString& path)
 {
     const char* name = InstallLock::folderLockName;
     const QString lockPath = QDir(path).filePath(QString::fromLatin1(name));
-    Taken taken;
+    const FolderWriters writers(folder, info);
     for (int attempt = 0; attempt < lockAttempts; ++attempt) {
         struct stat seen {};
         if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return unknownBecause(lockPath + QStringLiteral(": ") + platform::FileIO::describe(errno));
-            taken.fd = makeLockFile(folder, info, name);
-            if (taken.fd >= 0) {
-                taken.state = InstallLock::State::held;
-                return taken;
-            }
-            if (errno == EWOULDBLOCK) {
-                taken.state = InstallLock::State::busy;
-                return taken;
-            }
+            const int fd = makeLockFile(folder, writers, name);
+            if (fd >= 0)
+                return Taken{.state = InstallLock::State::held, .fd = fd, .why = {}, .setAside = {}};
+            if (errno == EWOULDBLOCK)
+                return Taken{.state = InstallLock::State::busy, .fd = -1, .why = {}, .setAside = {}};
             if (errno != EEXIST)
                 return unknownBecause(lockPath + QStringLiteral(": ") + platform::FileIO::describe(errno));
             continue;
         }
-        if (const std::optional<QString> why = distrust(seen, info)) {
-            // A lock of this process takes its place in one step, so the
-            // path never lacks a lock that others respect meanwhile.
-            const QString tag = QStringLiteral("%1-%2-%3").arg(::geteuid()).arg(::getpid()).arg(
-                QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-            const QByteArray aside = QByteArray(name) + "-set-aside-" + tag.toLatin1();
-            const QString asidePath = QDir(path).filePath(QString::fromLatin1(aside));
-            const int fd = makeLockFile(folder, info, aside.constData());
-            if (fd < 0)
-                return unknownBecause(QStringLiteral("%1 is not an install lock (%2), and no lock could be made to "
-                                                     "take its place: %3")
-                                          .arg(lockPath, *why, platform::FileIO::describe(errno)));
-            const int exchanged = ::renameat2(folder, aside.constData(), folder, name, RENAME_EXCHANGE) == 0 ? 0 : errno;
-            if (exchanged != 0) {
-                ::unlinkat(folder, aside.constData(), 0);
-                ::close(fd);
-                if (exchanged == ENOENT)
-                    continue; // gone meanwhile
-                const QString reason = exchanged == EINVAL || exchanged == ENOSYS
-                                           ? QStringLiteral("the file system cannot replace it in one step")
-                                           : platform::FileIO::describe(exchanged);
-                return unknownBecause(QStringLiteral("%1 is not an install lock (%2) and cannot be set aside: %3")
-                                          .arg(lockPath, *why, reason));
+        std::optional<QString> why = distrust(seen, writers);
+        int fd = -1;
+        if (!why) {
+            // Never waits on a pipe put there meanwhile, nor follows a link.
+            fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno == ENOENT || errno == ELOOP)
+                    continue;
+                // Every writer may open an install lock: this one is not, if
+                // this user is a writer. A reader cannot tell, nor replace it.
+                if (errno != EACCES || !writers.mayWrite(::geteuid()))
+                    return unknownBecause(lockPath + QStringLiteral(": ") + platform::FileIO::describe(errno));
+                why = QStringLiteral("not every user who may write the folder may open it");
+            } else {
+                struct stat opened {};
+                if (::fstat(fd, &opened) != 0 || !sameEntry(opened, seen)) {
+                    ::close(fd);
+                    continue;
+                }
+                why = distrust(opened, writers);
+                if (!why)
+                    why = writers.whyNotOpenToWritersOnly(fd, opened);
+                if (why) {
+                    ::close(fd);
+                    fd = -1;
+                }
             }
-            struct stat out {};
-            if (::fstatat(folder, aside.constData(), &out, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(out, seen)) {
-                // Another installer put its lock there meanwhile, which it
-                // may hold: it goes back, and the path is looked at again.
-                const bool back = ::renameat2(folder, aside.constData(), folder, name, RENAME_EXCHANGE) == 0;
-                if (back)
-                    ::unlinkat(folder, aside.constData(), 0);
-                ::close(fd);
-                if (!back)
-                    return unknownBecause(lockPath + QStringLiteral(": it changed as it was set aside"));
-                continue;
-            }
-            taken.state = InstallLock::State::held;
-            taken.fd = fd;
-            taken.setAside = QStringLiteral("%1 is not an install lock of this folder (%2); set it aside as %3")
-                                 .arg(lockPath, *why, asidePath);
-            return taken;
         }
-        // Never waits on a pipe put there meanwhile, nor follows a link.
-        const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT || errno == ELOOP)
-                continue;
-            // A lock file of another installer this user cannot open.
-            return unknownBecause(lockPath + QStringLiteral(": ") + platform::FileIO::describe(errno));
-        }
-        struct stat opened {};
-        if (::fstat(fd, &opened) != 0 || !sameEntry(opened, seen) || distrust(opened, info)) {
-            ::close(fd);
+        if (why) {
+            if (std::optional<Taken> taken = setAside(folder, writers, path, seen, *why))
+                return *taken;
             continue;
         }
         // Any failure but another holder: a file system without locks, where
         // no install holds one either.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             ::close(fd);
-            taken.state = InstallLock::State::busy;
-            return taken;
+            return Taken{.state = InstallLock::State::busy, .fd = -1, .why = {}, .setAside = {}};
         }
         // Its last holder may have let go of it and removed it meanwhile.
         struct stat now {};
-        if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, opened)) {
+        if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameEntry(now, seen)) {
             ::close(fd);
             continue;
         }
-        taken.state = InstallLock::State::held;
-        taken.fd = fd;
-        return taken;
+        return Taken{.state = InstallLock::State::held, .fd = fd, .why = {}, .setAside = {}};
     }
     return unknownBecause(lockPath + QStringLiteral(": it kept changing as the lock was taken"));
 }

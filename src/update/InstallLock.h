@@ -10,19 +10,18 @@
 // - on ".Tessaroom-install.lock" in the folder an install writes into (the
 //   target's folder), there only while held: its last holder removes it.
 //   Only a user who may write the folder can make it, and it is made whole
-//   (mode, group, lock) so that every such user may open it and nobody else:
-//   read-only for all when everyone may write the folder, for the folder's
-//   group when that group may, else for its maker alone. What is at that
-//   path and is not such a file (a link, a pipe, a folder, a file of a user
-//   who may not write the folder or that such a user may open) is not
-//   trusted, whoever holds it: one exchanging rename puts a lock of this
-//   process in its place and it stays beside as
-//   ".Tessaroom-install.lock-set-aside-<tag>", never followed nor removed
-//   (it may be someone's).
+//   (owner, group, ACL, lock) so that every such user may open it and nobody
+//   else, whether they write through the folder's mode, its ACL or any of
+//   their groups (FolderWriters). What is at that path and is not such a
+//   file (a link, a pipe, a folder, a file that is not empty, one of a user
+//   who may not write the folder, one that a user who may not can open or a
+//   writer cannot) is not trusted, whoever holds it: one exchanging rename
+//   puts a lock of this process in its place and it stays beside as
+//   ".Tessaroom-install.lock-set-aside-<tag>", never followed; the tidy
+//   removes only this user's empty files there that nobody holds.
 //   Where that rename is refused (another user's entry in a sticky folder, a
-//   file system without it), or a writer's lock file cannot be opened by
-//   this user (its maker could not give it the folder's group), the lock is
-//   unknown and why() says so.
+//   file system without it), or this user cannot tell or make a lock, the
+//   lock is unknown and why() says so.
 // - on "install.lock" in the app's state folder (Updates::installLockPath()),
 //   the lock earlier versions take alone, so they and this one still keep out
 //   of each other's way where they share a state folder.
@@ -60,8 +59,10 @@ public:
     // Lets go before the object goes (an install that has ended); once.
     void release();
 
-    // The name of the lock file in a folder installs write into.
+    // The name of the lock file in a folder installs write into; what is
+    // set aside from there gets this name, setAsideInfix and a tag.
     static const char folderLockName[];
+    static const char setAsideInfix[];
 
 private:
     Holder holder_;

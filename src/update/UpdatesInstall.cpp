@@ -19,8 +19,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,18 @@ void removeTree(const QString& path, const QString& what)
 }
 
 const QString stagedCopy = QStringLiteral("the copy this install staged");
+
+// The user's name, or "user <id>" for one the user database does not know.
+QString userName(uid_t user)
+{
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : std::size_t(16384));
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("user %1").arg(user);
+}
 
 // Why what is at target is not the copy an install put there, or none.
 std::optional<UpdateFailure> notInPlace(const QString& target, const std::optional<UpdatePaths::Entry>& placed)
@@ -106,6 +120,11 @@ void Updates::install(std::function<void()> done)
                                           "writable. Drag it into Applications by hand, open it from there, and "
                                           "try again.")
                                .arg(running));
+        finish();
+        return;
+    }
+    if (const auto refused = refusedTarget(*target)) {
+        failInstall(entry, refused->text);
         finish();
         return;
     }
@@ -244,6 +263,10 @@ QString Updates::workTag()
 
 void Updates::installCopy(const QString& source, const QString& target, StepDone done)
 {
+    if (auto refused = refusedTarget(target)) {
+        done(std::move(refused));
+        return;
+    }
     std::optional<UpdateFailure> refused;
     const std::shared_ptr<InstallLock> lock = takeInstallLock(target, refused);
     if (!lock) {
@@ -263,6 +286,16 @@ std::optional<UpdateFailure> Updates::refusedTarget(const QString& target)
     if (!QFileInfo(QDir::cleanPath(target)).fileName().endsWith(QLatin1String(".app"))
         || (somethingAt(target) && !isAppBundle(target)))
         return UpdateFailure{QStringLiteral("%1 is not an app bundle; nothing was put in its place").arg(target)};
+    // Root would leave a copy, or a killed install's staged one, that the
+    // folder's owner can neither update nor remove.
+    struct stat folder {};
+    if (::geteuid() == 0 && ::stat(QFile::encodeName(parentFolder(target)).constData(), &folder) == 0
+        && folder.st_uid != 0) {
+        const QString owner = userName(folder.st_uid);
+        return UpdateFailure{QStringLiteral("this install runs as root and %1 belongs to %2, who could not update or "
+                                            "remove what root put there; install as %2 (nothing was changed)")
+                                 .arg(parentFolder(target), owner)};
+    }
     return std::nullopt;
 }
 

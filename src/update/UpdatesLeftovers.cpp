@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +97,41 @@ int putBack(const QString& copy, const QString& target, const Updates::Renames& 
     if (somethingAt(target))
         return EEXIST;
     return renames.rename(copy, target);
+}
+
+// The names beside a target that were set aside from the install lock's
+// path.
+QStringList setAsideEntries(const QDir& folder)
+{
+    const QString prefix = QLatin1String(InstallLock::folderLockName) + QLatin1String(InstallLock::setAsideInfix);
+    return folder.entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// Removes what was set aside from the lock path that is this user's empty
+// file and nobody holds: no lock, and nothing in it to keep. Anything else
+// there stays (it may be someone's, or hold something).
+void removeSetAside(const QDir& folder, QStringList& lines)
+{
+    for (const QString& name : setAsideEntries(folder)) {
+        const QString path = folder.filePath(name);
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        struct stat there {};
+        // Held until it is gone, so nobody takes it up meanwhile.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() && opened.st_size == 0
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(native.constData(), &there) == 0
+            && there.st_dev == opened.st_dev && there.st_ino == opened.st_ino) {
+            if (::unlink(native.constData()) == 0)
+                lines.append(QStringLiteral("removed %1, set aside from the install lock's place").arg(path));
+            else
+                lines.append(QStringLiteral("could not remove %1, set aside from the install lock's place: %2")
+                                 .arg(path, platform::FileIO::describe(errno)));
+        }
+        ::close(fd);
+    }
 }
 
 void remove(const QString& path, const QString& why, QStringList& lines)
@@ -201,7 +238,8 @@ QStringList Updates::tidyLeftovers(const QString& target, const QString& tempora
     // lock file) needs its lock: a launch makes nothing there otherwise.
     const bool installWasHere =
         !target.isEmpty()
-        && (!hiddenCopies(folder).isEmpty() || somethingAt(folder.filePath(QLatin1String(InstallLock::folderLockName))));
+        && (!hiddenCopies(folder).isEmpty() || somethingAt(folder.filePath(QLatin1String(InstallLock::folderLockName)))
+            || !setAsideEntries(folder).isEmpty());
     const InstallLock install(installWasHere ? folder.path() : QString(), InstallLock::Holder::tidy);
     if (!install.setAside().isEmpty())
         lines.append(install.setAside());
@@ -216,6 +254,7 @@ QStringList Updates::tidyLeftovers(const QString& target, const QString& tempora
         return lines;
     }
     if (installWasHere) {
+        removeSetAside(folder, lines);
         std::vector<HiddenCopy> copies;
         for (const QString& name : hiddenCopies(folder)) {
             const QString path = folder.filePath(name);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <utility>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -172,6 +173,43 @@ QStringList TestProcesses::asAnotherUser(const QString& program)
         return {};
     const QStringList test{QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("test -x \"$0\""), program};
     return run(command.first(), command.mid(1) + test).exitCode == 0 ? command : QStringList{};
+}
+
+std::optional<uid_t> TestProcesses::machineUser(const QString& name, const QStringList& groups)
+{
+    const QString useradd = QStandardPaths::findExecutable(QStringLiteral("useradd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    const QString groupadd = QStandardPaths::findExecutable(QStringLiteral("groupadd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (::geteuid() != 0 || useradd.isEmpty() || groupadd.isEmpty())
+        return std::nullopt;
+    const auto known = [&]() -> std::optional<uid_t> {
+        const passwd* entry = ::getpwnam(QFile::encodeName(name).constData());
+        return entry ? std::optional<uid_t>(entry->pw_uid) : std::nullopt;
+    };
+    if (const auto user = known())
+        return user;
+    // Another test process may be making them too, and holds the user
+    // database's lock meanwhile: a few tries, each an answer.
+    for (int tries = 0; tries < 20 && !known(); ++tries) {
+        for (const QString& group : groups)
+            run(groupadd, {QStringLiteral("--force"), QStringLiteral("--system"), group});
+        QStringList arguments{QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--user-group"),
+                              QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin")};
+        if (!groups.isEmpty())
+            arguments << QStringLiteral("--groups") << groups.join(u',');
+        run(useradd, arguments << name);
+    }
+    const auto user = known();
+    EXPECT_TRUE(user) << "the user " << name.toStdString() << " could not be made";
+    return user;
+}
+
+QStringList TestProcesses::asMachineUser(uid_t user)
+{
+    const passwd* entry = ::getpwuid(user);
+    if (!entry)
+        return {};
+    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(entry->pw_gid),
+            QStringLiteral("--init-groups"), QStringLiteral("--")};
 }
 
 qint64 TestProcesses::endedProcessId()

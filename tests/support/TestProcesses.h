@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/types.h>
@@ -76,6 +77,13 @@ public:
     // The command to put before program to run it as anotherUser; empty
     // unless this process is root, has setpriv and that user may run it.
     static QStringList asAnotherUser(const QString& program);
+    // A user of this machine named name, a member of groups, made (with the
+    // groups) when missing and kept for later runs: its id, or none unless
+    // this process is root and has useradd and groupadd.
+    static std::optional<uid_t> machineUser(const QString& name, const QStringList& groups = {});
+    // The command to put before program to run it as user, with its primary
+    // group and every group the user database gives it.
+    static QStringList asMachineUser(uid_t user);
 
     // Gone, or a zombie not reaped yet.
     static bool ended(qint64 pid);

@@ -25,11 +25,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -227,18 +230,18 @@ protected:
 
     static constexpr uid_t otherUser = TestProcesses::anotherUser;
 
-    // A home of otherUser's own for an installer it runs (the environment's
+    // A home of user's own for an installer it runs (the environment's
     // changes), and the way there open to it.
-    QMap<QString, QString> homeOfAnotherUser() const
+    QMap<QString, QString> homeOfAnotherUser(uid_t user = otherUser) const
     {
-        const QString other = QDir(home()).filePath(QStringLiteral("other"));
+        const QString other = QDir(home()).filePath(QStringLiteral("other-%1").arg(user));
         EXPECT_EQ(::chmod(QFile::encodeName(home()).constData(), 0711), 0);
         QMap<QString, QString> changes{{QStringLiteral("HOME"), other}};
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TMPDIR"})
             changes.insert(QLatin1String(variable), other + QLatin1Char('/') + QLatin1String(variable));
         for (const QString& folder : changes) {
             QDir().mkpath(folder);
-            EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), otherUser, otherUser), 0);
+            EXPECT_EQ(::chown(QFile::encodeName(folder).constData(), user, gid_t(-1)), 0);
         }
         return changes;
     }
@@ -944,6 +947,106 @@ TEST_P(SwapTest, AnInstallOfAnotherUserWhoMayWriteTheFolderWaitsItsTurn)
     EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
 }
 
+TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingUp)
+{
+    // The folder's owner is not in its group; one user writes through the
+    // group, one through the ACL; a reader may read it, and what is made in
+    // it, through the default ACL.
+    const std::optional<uid_t> owner = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
+    const std::optional<uid_t> byAcl = TestProcesses::machineUser(QStringLiteral("tessaroom-test-acl"));
+    const std::optional<uid_t> byGroup =
+        TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
+    if (!owner || !byAcl || !byGroup || TestProcesses::asMachineUser(*owner).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
+        GTEST_SKIP() << "needs root, useradd, setpriv and setfacl";
+    const group* writers = ::getgrnam("tessaroom-test-writers");
+    ASSERT_TRUE(writers);
+    const QByteArray folder = QFile::encodeName(apps_);
+    ASSERT_EQ(::chown(folder.constData(), *owner, writers->gr_gid), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0775), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
+                                {QStringLiteral("-m"), QStringLiteral("u:%1:rwx,u:%2:rx,d:u:%2:rx").arg(*byAcl).arg(otherUser),
+                                 apps_}),
+              0)
+        << "this file system has no ACLs";
+    const QString image = releaseImage(&maker_);
+    const QString lock = QDir(apps_).filePath(lockFile);
+    const auto resetApp = [&](uid_t user) {
+        ASSERT_EQ(platform::FileManager::removeItem(running_), std::nullopt);
+        makeBundle(running_, QStringLiteral("1.2"), &maker_);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::number(user), running_}), 0);
+    };
+
+    struct Round {
+        uid_t holder;
+        uid_t other;
+        bool killed; // the holder dies holding the lock
+    };
+    for (const Round& round : {Round{*byAcl, *byGroup, false}, Round{*byGroup, *owner, false}, Round{*owner, *byAcl, false},
+                               Round{*byGroup, *byAcl, true}}) {
+        SCOPED_TRACE(testing::Message() << "held by " << round.holder << ", then " << round.other
+                                        << (round.killed ? ", killed" : ""));
+        resetApp(round.holder);
+        TestProcesses processes;
+        QProcess& holder = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("hold-ditto-after"),
+                                          homeOfAnotherUser(round.holder), TestProcesses::asMachineUser(round.holder));
+        ASSERT_TRUE(TestProcesses::waitForLine(holder, "held at ditto-after\n", QProcess::StandardOutput))
+            << holder.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFileInfo(lock).isFile());
+
+        if (!round.killed) {
+            // Turned away, and nothing of the holder's is set aside.
+            QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"),
+                                             homeOfAnotherUser(round.other), TestProcesses::asMachineUser(round.other));
+            ASSERT_TRUE(other.waitForFinished(60000));
+            const QByteArray said = other.readAllStandardError();
+            EXPECT_EQ(other.exitCode(), 1) << said.toStdString();
+            EXPECT_TRUE(said.contains("install: another install is under way\n")) << said.toStdString();
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.waitForFinished(60000));
+            EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
+            EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+            EXPECT_TRUE(hiddenSiblings(apps_).isEmpty()) << hiddenSiblings(apps_).join(u' ').toStdString();
+            continue;
+        }
+        // The holder is killed: its lock file stays, the reader cannot
+        // hold it, and the other writer takes it.
+        ASSERT_TRUE(processes.signal(holder, SIGKILL));
+        ASSERT_TRUE(holder.waitForFinished(60000));
+        ASSERT_TRUE(QFileInfo(lock).isFile());
+        const LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
+        EXPECT_FALSE(reader.holding());
+        resetApp(round.other);
+        QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"),
+                                         homeOfAnotherUser(round.other), TestProcesses::asMachineUser(round.other));
+        ASSERT_TRUE(other.waitForFinished(60000));
+        EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+        EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+        EXPECT_FALSE(QFileInfo::exists(lock));
+        EXPECT_TRUE(QDir(apps_).entryList({lockFile + QStringLiteral("-set-aside-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST_P(SwapTest, RootLeavesNothingInAnotherUsersFolderAndSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as root only";
+    const passwd* other = ::getpwuid(otherUser);
+    ASSERT_TRUE(other);
+    ASSERT_EQ(::chown(QFile::encodeName(apps_).constData(), otherUser, otherUser), 0);
+    const QString text = QStringLiteral("this install runs as root and %1 belongs to %2, who could not update or "
+                                        "remove what root put there; install as %2 (nothing was changed)")
+                             .arg(apps_, QString::fromLocal8Bit(other->pw_name));
+    readyFor(releaseImage(&maker_));
+    installNow();
+    expectInstallFailed(text);
+    EXPECT_TRUE(platform::sim::toolRuns().empty());
+    const auto refused = copyTo(running_);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->text, text);
+    expectRunningCopyUntouched();
+}
+
 TEST_P(SwapTest, AnInstallSaysInstalledOnlyForTheCopyThatIsInPlace)
 {
     // Something else takes the app's place while the image is detached.
@@ -1497,31 +1600,80 @@ TEST_P(LeftoversTest, WhatIsNotAnInstallLockAtItsPathIsSetAsideAndHoldsUpNoInsta
     const QByteArray native = QFile::encodeName(lock);
     const QString outside = QDir(home()).filePath(QStringLiteral("outside.txt"));
     writeFile(outside, "precious\n");
-    // A file of another user, left when that user could still write the folder.
+    // A lock file of another user, left when that user could still write the folder.
     const auto theirs = [&] {
-        writeFile(lock, "theirs\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        writeFile(lock, "", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
         ASSERT_EQ(::chown(native.constData(), otherUser, otherUser), 0);
     };
-    std::vector<std::pair<QString, std::function<void()>>> odd{
+    struct Odd {
+        QString why;
+        std::function<void()> plant;
+        bool tidied = false; // this user's empty file: no lock, no data
+    };
+    std::vector<Odd> odd{
         {QStringLiteral("it is a link"), [&] { ASSERT_TRUE(QFile::link(outside, lock)); }},
         {QStringLiteral("it is not a file"), [&] { ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); }},
         {QStringLiteral("it is not a file"), [&] { writeFile(lock + QStringLiteral("/inside"), "kept\n"); }},
+        // This user's own file: kept whole.
+        {QStringLiteral("it is not empty"), [&] { writeFile(lock, "mine\n", QFile::ReadOwner | QFile::WriteOwner); }},
         {QStringLiteral("users who may not write the folder may open it"),
-         [&] { writeFile(lock, "", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther); }},
+         [&] { writeFile(lock, "", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther); }, true},
     };
+    if (!QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty()) {
+        // Its mode keeps others out; its ACL lets a reader in.
+        odd.push_back({QStringLiteral("users who may not write the folder may open it"), [&] {
+                           writeFile(lock, "", QFile::ReadOwner | QFile::WriteOwner);
+                           ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
+                                                       {QStringLiteral("-m"), QStringLiteral("u:%1:r").arg(otherUser), lock}),
+                                     0);
+                       }, true});
+    }
     if (::geteuid() == 0)
-        odd.emplace_back(QStringLiteral("it belongs to user 65534, who may not write the folder"), theirs);
-    for (const auto& [why, plant] : odd) {
-        SCOPED_TRACE(why.toStdString());
-        plant();
+        odd.push_back({QStringLiteral("it belongs to user 65534, who may not write the folder"), theirs});
+    for (const Odd& planted : odd) {
+        SCOPED_TRACE(planted.why.toStdString());
+        planted.plant();
         const QStringList lines = Updates::tidyLeftovers(running_, QString(), Updates::systemRenames());
+        QStringList expected;
         const QStringList aside = hiddenSiblings(apps_);
+        if (planted.tidied) {
+            ASSERT_TRUE(aside.isEmpty()) << aside.join(u' ').toStdString();
+            ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+            const QString setAside = lines[0].section(QStringLiteral("; set it aside as "), 1);
+            EXPECT_TRUE(QFileInfo(setAside).fileName().startsWith(lockFile + QStringLiteral("-set-aside-")));
+            expected << QStringLiteral("%1 is not an install lock of this folder (%2); set it aside as %3")
+                            .arg(lock, planted.why, setAside)
+                     << QStringLiteral("removed %1, set aside from the install lock's place").arg(setAside);
+            EXPECT_EQ(lines, expected);
+            continue;
+        }
         ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
         const QString setAside = QDir(apps_).filePath(aside[0]);
         EXPECT_EQ(lines, QStringList{QStringLiteral("%1 is not an install lock of this folder (%2); set it aside as %3")
-                                         .arg(lock, why, setAside)});
+                                         .arg(lock, planted.why, setAside)});
+        if (planted.why == QLatin1String("it is not empty")) {
+            QFile kept(setAside);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("mine\n"));
+        }
         ASSERT_EQ(platform::FileManager::removeItem(setAside), std::nullopt);
     }
+
+    // What is set aside while someone holds it stays until nobody does.
+    writeFile(lock, "", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    {
+        const LockElsewhere holder(lock);
+        ASSERT_TRUE(holder.holding());
+        EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()).size(), 1);
+        EXPECT_EQ(hiddenSiblings(apps_).size(), 1);
+        EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()), QStringList{});
+    }
+    const QStringList letGo = hiddenSiblings(apps_);
+    ASSERT_EQ(letGo.size(), 1);
+    EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()),
+              QStringList{QStringLiteral("removed %1, set aside from the install lock's place").arg(QDir(apps_).filePath(letGo[0]))});
+    EXPECT_TRUE(hiddenSiblings(apps_).isEmpty());
+
     QFile file(outside);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("precious\n"));
