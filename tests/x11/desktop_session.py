@@ -14,7 +14,7 @@ SKIP = 77
 ROOT = (46, 139, 87)  # xsetroot -solid "#2e8b57"
 # Generous: the machine may be busy building.
 WAIT = 30.0
-TOOLS = ["openbox", "xsetroot", "xprop", "import", "xcompmgr", "xdotool", "xwininfo"]
+TOOLS = ["openbox", "xsetroot", "xset", "xprop", "import", "xcompmgr", "xdotool", "xwininfo"]
 
 
 def wait_until(condition, what, timeout=WAIT, step=0.05):

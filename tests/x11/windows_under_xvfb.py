@@ -264,6 +264,9 @@ def main():
     width, height = [int(part) for part in size.split("x")]
 
     def test(session, failures):
+        # Each key is one press: a starved xdotool can hold it past the
+        # server's repeat delay, and a repeated Ctrl+W closes the next window.
+        session.run("xset", "r", "off")
         if mode == "keys":
             process = session.start_app(app, {"autoEnabledShortcuts": {"bool": True}})
             check_keys(session, process, failures)
