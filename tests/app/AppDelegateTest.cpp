@@ -7,6 +7,8 @@
 #include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/Folders.h"
+#include "platform/KeyCodes.h"
+#include "platform/KeyEvents.h"
 #include "platform/Lifetime.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PreferenceDomain.h"
@@ -262,6 +264,41 @@ TEST_F(AppTest, TheHotkeyToastIsTheRealOne)
     clock().runPending();
     EXPECT_TRUE(toastShowing());
     EXPECT_EQ(lastToast()->text, QStringLiteral("Moved Mail to Desktop 2"));
+}
+
+TEST_F(AppTest, HotkeysWorkFromLaunchAndFollowTheSettingsAndEachDesktopsOwnShortcut)
+{
+    const auto press = [this](const Hotkey& hotkey) {
+        auto event = platform::KeyEvents::createKeyboardEvent(nullptr, quint16(hotkey.keyCode), true);
+        platform::KeyEvents::setFlags(*event, hotkey.eventModifiers());
+        platform::KeyEvents::post(platform::EventTapLocation::hid, *event);
+        advance(3);
+    };
+    delegate->launch();
+    advance(1);
+    const QList<Desktop> desktops = SpaceEngine::shared().desktops();
+    ASSERT_GE(desktops.size(), 4);
+    const auto current = [] { return SpaceEngine::shared().activeDesktop()->id(); };
+    ASSERT_EQ(current(), desktops[0].id());
+
+    // Registered by the launch.
+    ASSERT_TRUE(settings.nextHotkey());
+    press(*settings.nextHotkey());
+    EXPECT_EQ(current(), desktops[1].id());
+
+    // A shortcut recorded in the settings works once the settings are applied.
+    const Hotkey next{platform::KeyCode::n, Hotkey::defaultModifiers};
+    settings.setNextHotkey(next);
+    advance(AppDelegate::settingsDebounce);
+    press(next);
+    EXPECT_EQ(current(), desktops[2].id());
+
+    // One given to a desktop in its editor works at once: no setting changed.
+    const Hotkey own{platform::KeyCode::d, Hotkey::defaultModifiers};
+    SpaceStore::shared().change(desktops[0].managedID(), [&](SpaceMeta& meta) { meta.hotkey = own; });
+    press(own);
+    EXPECT_EQ(current(), desktops[0].id());
+    EXPECT_TRUE(switchesLog().contains(QStringLiteral("space hotkey")));
 }
 
 // --- Accessibility ------------------------------------------------------------------------------
