@@ -432,8 +432,8 @@ TEST_P(SwitchCutShortTest, SaysWhatHappenedAndExitsZeroOnlyOnceTheSwitchWasDone)
         ASSERT_TRUE(waitUntil(sender, [&] { return landed.match(switchesLog(QStringLiteral("sender-state"))).hasMatch(); }));
         break;
     }
-    // Landed, the switch may be over before the signal comes.
-    if (when.step == SendStep::landedHere) {
+    // Taken or landed, the switch may be over before the signal comes.
+    if (when.step == SendStep::linkTaken || when.step == SendStep::landedHere) {
         signalUnlessEnded(sender, when.signal);
     } else {
         ASSERT_TRUE(signal(sender, when.signal));
