@@ -261,7 +261,8 @@ std::optional<QString> DebugTools::stepAtStart(const QStringList& arguments)
 
 namespace {
 
-// How long "--switch" keeps the process alive for the switch and its checks.
+// How long "--switch" keeps the process alive at the least, for the switch
+// and its checks; a switch still under way keeps it longer.
 constexpr double switchExitDelay = 2.5;
 
 // A whole decimal number: an optional sign, then ASCII digits only, within
