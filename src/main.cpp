@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTextStream>
 
@@ -76,6 +77,18 @@ Options parseOptions(const QStringList& arguments)
     else
         options.runFor = seconds;
     return options;
+}
+
+// The arguments as given. The toolkit's own list drops a leading U+FEFF as
+// a byte-order mark, yet it starts a name as well as any other character.
+QStringList givenArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int at = 0; at < argc; ++at) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        arguments.append(decoder(QByteArrayView(argv[at])));
+    }
+    return arguments;
 }
 
 enum class HandOver { delivered, failed, takeThemHere };
@@ -130,7 +143,9 @@ int main(int argc, char* argv[])
     const platform::TerminationSignals termination;
     QApplication::setApplicationName(QStringLiteral("Tessaroom"));
 
-    const Options options = parseOptions(QApplication::arguments());
+    // After the toolkit took its own options out of argv.
+    const QStringList arguments = givenArguments(argc, argv);
+    const Options options = parseOptions(arguments);
     if (!options.error.isEmpty()) {
         QTextStream(stderr) << options.error << Qt::endl;
         return 2;
@@ -139,7 +154,7 @@ int main(int argc, char* argv[])
     // outlives the link socket, so the socket is gone before the lock is free.
     const QString socketPath = LinkSocket::defaultPath();
     CopyLock copyLock(socketPath);
-    const bool mode = DebugTools::selectsMode(QApplication::arguments());
+    const bool mode = DebugTools::selectsMode(arguments);
     // A copy already running takes the links, and this one ends.
     if (!options.links.isEmpty()) {
         switch (handOver(options.links, copyLock, mode)) {
@@ -188,7 +203,7 @@ int main(int argc, char* argv[])
                           return receiver ? receiver->refuseLink(link) : std::nullopt;
                       }});
     AppDelegate delegate(SpaceEngine::shared(), Settings::shared(), Accessibility::shared(),
-                         AppDelegate::Options{.arguments = QApplication::arguments(),
+                         AppDelegate::Options{.arguments = arguments,
                                               .copyLock = &copyLock,
                                               .becameTheCopy = [&links, socketPath] {
                                                   QString error;
@@ -219,7 +234,7 @@ int main(int argc, char* argv[])
         },
     });
 
-    runAfter(0, [given = options.links, mode, &delegate, &copyLock] {
+    runAfter(0, [given = options.links, mode, &arguments, &delegate, &copyLock] {
         platform::Application::finishLaunching();
         switch (delegate.launchEnd()) {
         case AppDelegate::LaunchEnd::earlyMode:
@@ -265,7 +280,7 @@ int main(int argc, char* argv[])
             platform::Application::openURLs(urls);
         // A mode followed its links in its own world: a copy may start now.
         // "--switch" lets go once its own switch is over.
-        if (mode && !urls.isEmpty() && !DebugTools::value(QStringLiteral("--switch"), QApplication::arguments()))
+        if (mode && !urls.isEmpty() && !DebugTools::value(QStringLiteral("--switch"), arguments))
             copyLock.release();
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { platform::Application::terminate(); });

@@ -34,6 +34,7 @@ AppDelegate::AppDelegate(SpaceEngine& engine, Settings& settings, Accessibility&
     , settingsModel_(std::make_unique<SettingsModel>())
     , overlay_(std::make_unique<MissionControlOverlay>(engine, settings, access))
     , switcher_(std::make_unique<QuickSwitcher>(engine))
+    , commandStep_(DebugTools::stepAtStart(options_.arguments))
 {
     // Every window of the app carries its one icon.
     QApplication::setWindowIcon(AppIcon::icon());
@@ -84,6 +85,12 @@ void AppDelegate::showSettingsFromMenu()
 
 void AppDelegate::launch()
 {
+    // Quit before the launch began: a command it would run was reported cut
+    // short, and must not go on to act.
+    if (platform::Application::isTerminating()) {
+        launchEnd_ = LaunchEnd::quit;
+        return;
+    }
     keepUserDataFromModes();
     importLegacyNames();
     if (runEarlyCommands()) {
@@ -106,6 +113,12 @@ void AppDelegate::launch()
     subscribe();
     applySettings();
     scheduleFitCheck();
+    // A quit request on its way: no mode starts, and the quit reports the
+    // command cut short.
+    if (quitting()) {
+        launchEnd_ = LaunchEnd::quit;
+        return;
+    }
     if (runLateCommands()) {
         launchEnd_ = LaunchEnd::lateMode;
         return;

@@ -255,8 +255,11 @@ private:
     void showWelcome();
     // What the command-line modes and the diagnostics read of this app.
     DebugTools::Environment debugEnvironment();
-    // Says which step of a command-line update quitting cut short.
+    // Says which step of a command-line command quitting cut short.
     void reportCommandCutShort();
+    // Ends the process for a command with its status; a quit that follows
+    // keeps a failure's status.
+    std::function<void(int status)> commandExit();
     // What the late command-line modes reach; every surface exists by then.
     LateModeContext lateModeContext();
     Updates& updates();
@@ -317,9 +320,11 @@ private:
     int notUnderstoodWritten_ = 0;
     int notUnderstoodLeftOut_ = 0;
     MoveApp moveApp_;
-    // The step a command-line update is at; none while none runs.
+    // The step a command-line command is at; none while none runs.
     std::optional<QString> commandStep_;
     bool commandCutShort_ = false;
+    // A command ended with a failure.
+    bool commandFailed_ = false;
     // The last version the updater offered, for dropping repeats.
     std::optional<QString> lastOffered_;
     std::unique_ptr<NotchName> notch_;

@@ -45,6 +45,7 @@ DebugTools::LinkHandOver handOverLink(const QUrl& link, CopyLock* given)
     DebugTools::LinkHandOver handed{.noCopy = false, .pid = delivery.pid, .problem = std::nullopt};
     if (delivery.tookAll(1))
         return handed;
+    handed.cutShort = delivery.cutShort;
     const bool refused = !delivery.answers.isEmpty();
     handed.problem = refused ? delivery.answers.first().refusal : delivery.problem;
     return handed;
@@ -57,16 +58,25 @@ Updates& AppDelegate::updates()
     return options_.updates ? *options_.updates : Updates::shared();
 }
 
+std::function<void(int status)> AppDelegate::commandExit()
+{
+    auto exit = options_.exit ? options_.exit : [](int status) { QCoreApplication::exit(status); };
+    return [self = QPointer<AppDelegate>(this), exit = std::move(exit)](int status) {
+        if (self && status != 0)
+            self->commandFailed_ = true;
+        exit(status);
+    };
+}
+
 DebugTools::Environment AppDelegate::debugEnvironment()
 {
     static QTextStream standardOutput(stdout);
-    auto exit = options_.exit ? options_.exit : [](int status) { QCoreApplication::exit(status); };
     return DebugTools::Environment{
         .engine = engine_,
         .settings = settings_,
         .updates = updates(),
         .out = standardOutput,
-        .exit = std::move(exit),
+        .exit = commandExit(),
         .commandStep = [this](const std::optional<QString>& step) { commandStep_ = step; },
         .accessibilityTrusted = [] { return platform::AX::isProcessTrustedWithOptions(false); },
         // Missing before the launch builds the tile ("--diagnose" runs earlier).
@@ -92,7 +102,7 @@ void AppDelegate::reportCommandCutShort()
 
 int AppDelegate::terminationStatus() const
 {
-    return commandCutShort_ ? 1 : 0;
+    return commandCutShort_ || commandFailed_ ? 1 : 0;
 }
 
 void AppDelegate::subscribeToUpdates()
@@ -172,7 +182,6 @@ void AppDelegate::confirmPendingInstall()
 LateModeContext AppDelegate::lateModeContext()
 {
     static QTextStream standardOutput(stdout);
-    auto exit = options_.exit ? options_.exit : [](int status) { QCoreApplication::exit(status); };
     return LateModeContext{
         .engine = engine_,
         .settings = settings_,
@@ -190,10 +199,13 @@ LateModeContext AppDelegate::lateModeContext()
         .settingsWindow = [this] { return settingsWindow(); },
         .onboardingWindow = [this] { return onboardingWindow(); },
         .out = standardOutput,
-        .exit = std::move(exit),
+        .exit = commandExit(),
         // A copy may start once the switch in this process's own world is
-        // over; until then it would pass for the copy's.
-        .switched = [lock = options_.copyLock] {
+        // over; until then it would pass for the copy's. A quit from then on
+        // cuts nothing short.
+        .switched = [self = QPointer<AppDelegate>(this), lock = options_.copyLock] {
+            if (self)
+                self->commandStep_.reset();
             if (lock)
                 lock->release();
         },

@@ -41,6 +41,21 @@ std::optional<LinkMessage> nextAnswer(LinkSocket::Connection& connection, std::i
     return std::nullopt;
 }
 
+bool signalled()
+{
+    return platform::TerminationSignals::received();
+}
+
+// A delivery that a termination signal ended before every link was answered.
+LinkClient::Delivery& cutShort(LinkClient::Delivery& delivery)
+{
+    delivery.nobody = false;
+    delivery.closedUnanswered = false;
+    delivery.cutShort = true;
+    delivery.problem = LinkClient::cutShortText;
+    return delivery;
+}
+
 LinkClient::ProcessHandle handleOf(int fd)
 {
     if (fd < 0)
@@ -92,14 +107,18 @@ bool LinkClient::Delivery::tookAll(qsizetype links) const
 LinkClient::Delivery LinkClient::send(const QString& socketPath, const QList<QByteArray>& links, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    Delivery delivery;
+    if (signalled())
+        return cutShort(delivery);
     LinkSocket::Connection connection;
     const LinkSocket::Check opened = connection.open(socketPath, deadline);
-    Delivery delivery;
     if (opened.missing) {
         delivery.nobody = true;
         delivery.problem = opened.problem;
         return delivery;
     }
+    if (opened.quitting)
+        return cutShort(delivery);
     if (!opened.problem.isEmpty()) {
         delivery.problem = opened.problem;
         return delivery;
@@ -108,6 +127,10 @@ LinkClient::Delivery LinkClient::send(const QString& socketPath, const QList<QBy
     // Links, which may name private desktops, go only to a copy.
     if (!connection.write(LinkMessage::frame(LinkMessage::identify()), deadline)
         || !nextAnswer(connection, {LinkMessage::Kind::copy}, deadline)) {
+        // A wait the signal ended; a copy that closed on us is looked for
+        // again, unless the signal came meanwhile.
+        if (!connection.closed() && signalled())
+            return cutShort(delivery);
         delivery.closedUnanswered = connection.closed();
         delivery.problem = connection.closed()
                                ? QStringLiteral("the process on the link socket (pid %1) closed the connection before "
@@ -120,6 +143,9 @@ LinkClient::Delivery LinkClient::send(const QString& socketPath, const QList<QBy
         return delivery;
     }
     delivery.pid = pid;
+    // The last moment at which nothing is handed over yet.
+    if (signalled())
+        return cutShort(delivery);
     QByteArray frames;
     for (const QByteArray& link : links)
         frames += LinkMessage::frame(link);
@@ -143,6 +169,10 @@ LinkClient::Delivery LinkClient::send(const QString& socketPath, const QList<QBy
     }
     if (delivery.answers.size() == links.size())
         return delivery;
+    // The links still without an answer are not followed: the signal, not
+    // the copy, ended the wait.
+    if (signalled())
+        return cutShort(delivery);
     delivery.closedUnanswered = connection.closed() && delivery.answers.isEmpty();
     if (closedBefore)
         delivery.problem = QStringLiteral("Tessaroom (pid %1) closed the connection before it answered the link").arg(pid);
@@ -160,22 +190,29 @@ LinkClient::Delivery LinkClient::sendOnceListening(const QString& socketPath, co
     for (;;) {
         Delivery delivery = send(socketPath, links, int(std::max<qint64>(deadline.remainingTime(), 1)));
         // A copy that quits closes on its senders; the one that follows it
-        // takes the links.
-        if (delivery.closedUnanswered && !deadline.hasExpired() && !platform::TerminationSignals::received()) {
+        // takes the links, unless this process was asked to quit meanwhile.
+        if (delivery.closedUnanswered && signalled())
+            return cutShort(delivery);
+        if (delivery.closedUnanswered && !deadline.hasExpired()) {
             std::this_thread::sleep_for(lookAgain);
             continue;
         }
         if (!delivery.nobody)
             return delivery;
+        // A process asked to quit takes no link for itself.
+        if (signalled())
+            return cutShort(delivery);
         const CopyLock::Seen seen = whenNobody();
         if (seen.look == CopyLock::Look::noCopy)
-            return delivery;
+            return signalled() ? cutShort(delivery) : delivery;
         if (seen.look == CopyLock::Look::cannotTell) {
             delivery.nobody = false;
             delivery.problem = seen.found;
             return delivery;
         }
-        if (deadline.hasExpired() || platform::TerminationSignals::received()) {
+        if (signalled())
+            return cutShort(delivery);
+        if (deadline.hasExpired()) {
             delivery.nobody = false;
             delivery.problem = QStringLiteral("%1, and %2; no link was taken within %3 s")
                                    .arg(seen.found, delivery.problem, seconds(timeoutMs));

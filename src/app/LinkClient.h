@@ -16,7 +16,8 @@
 // spoken to (LinkSocket checks both before anything is written), and links
 // go only to one that answered as a copy on the same connection. Every call
 // blocks until it is done, at most timeoutMs in all, and gives up early when
-// a termination signal came; none needs an event loop.
+// a termination signal came; none needs an event loop. A sender that a
+// signal reached writes no link from then on.
 class LinkClient {
 public:
     LinkClient() = delete;
@@ -27,6 +28,8 @@ public:
     // How long a running copy has to say who it is; one that stays silent is
     // not taken for a copy.
     static constexpr int identifyTimeoutMs = 5000;
+    // Why a delivery a termination signal cut short ended.
+    static inline const QString cutShortText = QStringLiteral("cut short: Tessaroom is quitting");
 
     // A pidfd, closed when the last holder lets it go.
     using ProcessHandle = std::shared_ptr<const int>;
@@ -76,6 +79,10 @@ public:
         // The listener closed the connection before it answered anything:
         // none of the links was followed, so they may be sent again.
         bool closedUnanswered = false;
+        // A termination signal came before every link was answered: the
+        // links without an answer were not sent, or are not followed.
+        // problem is then cutShortText.
+        bool cutShort = false;
 
         bool tookAll(qsizetype links) const;
     };
@@ -88,7 +95,8 @@ public:
     // the listener closed on the links unanswered (it quits), looks again
     // within the same deadline; then the problem says what was found. Nobody
     // is left to the caller only when whenNobody() found no copy (and claimed
-    // the copy lock); when it cannot tell, nothing is sent.
+    // the copy lock); when it cannot tell, nothing is sent. A termination
+    // signal ends the search: the delivery is cut short, never nobody's.
     static Delivery sendOnceListening(const QString& socketPath, const QList<QByteArray>& links,
                                       const std::function<CopyLock::Seen()>& whenNobody, int timeoutMs = sendTimeoutMs);
 

@@ -177,7 +177,7 @@ LinkSocket::Check LinkSocket::Connection::open(const QString& socketPath, const 
         if (!later)
             return problem(QStringLiteral("the link socket %1 cannot be reached: %2").arg(socketPath, reasonOf(error)));
         if (interrupted())
-            return problem(QStringLiteral("this process is quitting"));
+            return {.missing = false, .problem = QStringLiteral("this process is quitting"), .quitting = true};
         if (deadline.hasExpired())
             return problem(QStringLiteral("the process on the link socket %1 takes no connections now").arg(socketPath));
     }

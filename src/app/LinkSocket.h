@@ -27,6 +27,9 @@ public:
         // Why what is there cannot be trusted, or what is missing; empty when
         // it can be trusted.
         QString problem;
+        // The connection was given up for a termination signal (problem
+        // says so too).
+        bool quitting = false;
 
         bool trusted() const { return !missing && problem.isEmpty(); }
     };

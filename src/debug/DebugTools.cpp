@@ -27,8 +27,18 @@
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <memory>
+#include <optional>
 
 namespace {
+
+// Whether the late dispatch gets to "--switch": the modes before it there
+// take the process instead.
+bool switchRunsLate(const QStringList& arguments)
+{
+    return !DebugTools::value(QStringLiteral("--capture"), arguments)
+           && !DebugTools::value(QStringLiteral("--render"), arguments);
+}
 
 QString boolText(bool value)
 {
@@ -199,8 +209,14 @@ bool DebugTools::runEarlyCommand(const QStringList& arguments, Environment& envi
         return true;
     }
     if (const auto target = value(QStringLiteral("--switch"), arguments)) {
+        const auto step = environment.commandStep ? environment.commandStep : [](const std::optional<QString>&) {};
+        step(QStringLiteral("switch"));
         const QUrl link = environment.switchLink(*target);
         const LinkHandOver handed = environment.handOverLink ? environment.handOverLink(link) : LinkHandOver{.noCopy = true, .pid = 0, .problem = std::nullopt};
+        // The quit request that ended the hand-over ends the process, and
+        // says the step was cut short; nothing is switched here.
+        if (handed.cutShort)
+            return true;
         // Nothing listens and no copy holds the lock: the switch is left to
         // this process. A copy that runs, starts or quits never has its
         // switch done here, where it would pass for the copy's.
@@ -214,16 +230,39 @@ bool DebugTools::runEarlyCommand(const QStringList& arguments, Environment& envi
             } else {
                 printLine(environment.out, QStringLiteral("asked %1 to open %2").arg(copy, url));
             }
+            step(std::nullopt);
             environment.exit(handed.problem ? 1 : 0);
             return true;
         }
+        // Another mode of the late dispatch runs instead of the switch.
+        if (!switchRunsLate(arguments))
+            step(std::nullopt);
     }
     return false;
 }
 
+std::optional<QString> DebugTools::stepAtStart(const QStringList& arguments)
+{
+    // runEarlyCommand's order: the first mode that matches runs.
+    if (hasFlag(QStringLiteral("--diagnose"), arguments))
+        return std::nullopt;
+    if (hasFlag(QStringLiteral("--check-update"), arguments))
+        return QStringLiteral("check");
+    if (hasFlag(QStringLiteral("--enable-shortcuts"), arguments))
+        return std::nullopt;
+    for (const char* flag : {"--mc-watch", "--space-watch", "--ax-dump", "--status-probe"}) {
+        if (value(QLatin1String(flag), arguments))
+            return std::nullopt;
+    }
+    if (value(QStringLiteral("--switch"), arguments))
+        return QStringLiteral("switch");
+    return std::nullopt;
+}
+
 namespace {
 
-// How long "--switch" keeps the process alive for the switch and its checks.
+// How long "--switch" keeps the process alive at the least, for the switch
+// and its checks; a switch still under way keeps it longer.
 constexpr double switchExitDelay = 2.5;
 
 // A whole decimal number: an optional sign, then ASCII digits only, within
@@ -253,21 +292,39 @@ void switchInProcess(const QString& argument, LateModeContext& context)
         target = engine.desktopWithNumber(*number);
     if (!target)
         target = engine.bestDesktopMatching(argument);
-    if (target) {
-        engine.switchTo(*target, QStringLiteral("cli"), [switched = context.switched](bool) {
-            if (switched)
-                switched();
-        });
-        printLine(context.out,
-                  QStringLiteral("switching to Desktop %1 '%2'").arg(QString::number(target->number), target->displayName()));
-    } else {
+    if (!target) {
         printLine(context.out, QStringLiteral("no desktop matches '%1'").arg(argument));
         if (context.switched)
             context.switched();
+        context.exit(1);
+        return;
     }
-    // The process does not wait for the switch to land; a request that
-    // matched nothing is a failure.
-    runAfter(switchExitDelay, [exit = context.exit, status = target ? 0 : 1] { exit(status); });
+    // The process ends once the switch landed and its checks had their time;
+    // a switch that did not land ends it at once, as a failure.
+    struct Progress {
+        std::optional<bool> landed;
+        bool waited = false;
+    };
+    const auto progress = std::make_shared<Progress>();
+    const QString desktop = QStringLiteral("Desktop %1 '%2'").arg(QString::number(target->number), target->displayName());
+    engine.switchTo(*target, QStringLiteral("cli"),
+                    [progress, desktop, out = &context.out, exit = context.exit, switched = context.switched](bool landed) {
+                        progress->landed = landed;
+                        if (!landed)
+                            printLine(*out, QStringLiteral("the switch to %1 did not land").arg(desktop));
+                        if (switched)
+                            switched();
+                        if (!landed)
+                            exit(1);
+                        else if (progress->waited)
+                            exit(0);
+                    });
+    printLine(context.out, QStringLiteral("switching to ") + desktop);
+    runAfter(switchExitDelay, [progress, exit = context.exit] {
+        progress->waited = true;
+        if (progress->landed == true)
+            exit(0);
+    });
 }
 
 } // namespace

@@ -32,6 +32,9 @@ public:
         qint32 pid = 0;
         // Why the link was not taken, one reason a line; none when it was.
         std::optional<QString> problem;
+        // A quit request ended the hand-over before the copy took the link:
+        // the quit says so.
+        bool cutShort = false;
     };
 
     // What the modes and the report read of the running app; the app fills it.
@@ -44,7 +47,8 @@ public:
         // Ends the process with a status (tests record it instead).
         std::function<void(int status)> exit = {};
         // Told the step a command that goes on after its start has reached
-        // ("check", "download", "install"), and none once it has ended.
+        // ("check", "download", "install", "switch"), and none once it has
+        // ended; a quit meanwhile reports that step cut short.
         std::function<void(const std::optional<QString>& step)> commandStep = {};
         // Whether the process is trusted for Accessibility, asked without a prompt.
         std::function<bool()> accessibilityTrusted = {};
@@ -76,6 +80,10 @@ public:
     // before the launch starts, so the process can keep off the user's data
     // from its first step.
     static bool selectsMode(const QStringList& arguments);
+    // The step the command the arguments run is at from the process's start
+    // ("check", "switch"); none for a mode that reports no steps. A quit
+    // that comes before the command starts cuts that step short.
+    static std::optional<QString> stepAtStart(const QStringList& arguments);
     // The modes that run before the interface exists; true when one took over
     // the launch (it ends the process through exit, at once or later).
     static bool runEarlyCommand(const QStringList& arguments, Environment& environment);

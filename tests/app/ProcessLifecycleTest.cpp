@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModeRun{"render", {"--render", "HOME/render"}, {}, {}},
         ModeRun{"capture", {"--capture", "HOME/capture"}, {}, "wrote ", SIGHUP},
         ModeRun{"selftest", {"--selftest"}, {}, "selftest: start", SIGTERM},
-        ModeRun{"switchInThisProcess", {"--switch", "2"}, {}, "switching to Desktop 2", SIGTERM},
+        // A signal before it landed would cut it short (exit 1): it ends by itself.
+        ModeRun{"switchInThisProcess", {"--switch", "2"}, {}, "switching to Desktop 2"},
         // Ends the way a session does, where its names would be saved.
         ModeRun{"sample", {"--sample"}, {}, "launched", SIGTERM, QProcess::StandardError}),
     [](const ::testing::TestParamInfo<ModeRun>& run) { return std::string(run.param.name); });

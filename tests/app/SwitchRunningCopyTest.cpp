@@ -1,13 +1,22 @@
+#include "HeldLinkPeer.h"
 #include "RunningCopies.h"
 
+#include "app/LinkMessage.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <csignal>
+#include <optional>
 #include <ostream>
+#include <thread>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 using SwitchRunningCopyTest = RunningCopiesTest;
 
@@ -193,6 +202,30 @@ TEST_F(SwitchRunningCopyTest, EveryNameASwitchCanSendIsReadAndALinkNotUnderstood
     EXPECT_TRUE(stop(running));
 }
 
+TEST_F(SwitchRunningCopyTest, ALeadingByteOrderMarkIsPartOfTheName)
+{
+    // Not the number 2 in its own world, so no desktop.
+    QProcess& here = start({QStringLiteral("--switch"), QStringLiteral("\uFEFF2")}, QStringLiteral("mode-state"));
+    ASSERT_TRUE(endedNormally(here));
+    EXPECT_EQ(here.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(here.readAllStandardOutput()), QStringLiteral("no desktop matches '\uFEFF2'\n"));
+
+    // Sent to the copy with the mark, which the copy reads back (AppLink).
+    HeldLinkPeer peer(socketPath(), 8);
+    ASSERT_TRUE(peer.listening());
+    QProcess& asker = start({QStringLiteral("--switch"), QStringLiteral("\uFEFFMail")}, QStringLiteral("asker-state"));
+    ASSERT_TRUE(peer.accept(generous));
+    ASSERT_TRUE(peer.readFrame(generous));
+    const qint32 me = qint32(QCoreApplication::applicationPid());
+    ASSERT_TRUE(peer.send(LinkMessage::copy(me, QString())));
+    EXPECT_EQ(peer.readFrame(generous), QByteArray("tessaroom://switch/%EF%BB%BFMail"));
+    ASSERT_TRUE(peer.send(LinkMessage::taken(me)));
+    ASSERT_TRUE(endedNormally(asker));
+    EXPECT_EQ(asker.exitCode(), 0);
+    EXPECT_EQ(asker.readAllStandardOutput(),
+              QStringLiteral("asked Tessaroom (pid %1) to open tessaroom://switch/%EF%BB%BFMail\n").arg(me).toUtf8());
+}
+
 // --- modes run beside the running copy and leave its socket alone ---
 
 // A late mode in a short form; "HOME" stands for the test's home.
@@ -265,3 +298,218 @@ TEST_F(SwitchRunningCopyTest, AnInProcessSwitchThatWasRunningFirstLeavesTheNewCo
     EXPECT_TRUE(waitUntil(running, [&] { return switchesLog().contains(QStringLiteral("link [")); }));
     EXPECT_TRUE(stop(running));
 }
+
+// --- a quit request while a switch is under way ---
+
+namespace {
+
+enum class SenderKind { switchOption, link };
+
+// How far the sender got when the signal came.
+enum class SendStep {
+    // Just started: the signal may come before the process takes it over.
+    started,
+    // The process took the signal over; its main loop may not run yet.
+    takenOver,
+    // Waiting for room in the queue of a copy that takes no connection.
+    connecting,
+    // Waiting for the copy to say who it is.
+    identifying,
+    // Waiting for the copy to take the link it was sent.
+    linkUnanswered,
+    // The copy took the link before the signal.
+    linkTaken,
+    // No copy: switching in its own world, not there yet.
+    switchingHere,
+    // No copy: the switch in its own world has landed.
+    landedHere,
+};
+
+struct SendInterruption {
+    const char* name;
+    SenderKind sender;
+    SendStep step;
+    int signal;
+};
+
+void PrintTo(const SendInterruption& interruption, std::ostream* out)
+{
+    *out << interruption.name;
+}
+
+// The system call the process's main thread waits in; -1 when it runs.
+long waitingIn(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    bool number = false;
+    const long call = file.readAll().split(' ').value(0).toLong(&number);
+    return number ? call : -1;
+}
+
+// Whether the process catches the signal (its handler is in place).
+bool catches(qint64 pid, int signal)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+class SwitchCutShortTest : public SwitchRunningCopyTest, public ::testing::WithParamInterface<SendInterruption> {
+protected:
+    // What the process wrote on standard output while the test waited, and
+    // after.
+    QString output;
+    bool waitForOutput(QProcess& process, const QString& text)
+    {
+        return waitUntil(process, [&] {
+            output += QString::fromUtf8(process.readAllStandardOutput());
+            return output.contains(text);
+        });
+    }
+};
+
+} // namespace
+
+TEST_P(SwitchCutShortTest, SaysWhatHappenedAndExitsZeroOnlyOnceTheSwitchWasDone)
+{
+    const SendInterruption& when = GetParam();
+    const bool here = when.step == SendStep::switchingHere || when.step == SendStep::landedHere;
+    const QString link = QStringLiteral("tessaroom://switch/3");
+    const qint64 me = QCoreApplication::applicationPid();
+    std::optional<HeldLinkPeer> peer;
+    if (!here) {
+        peer.emplace(socketPath(), when.step == SendStep::connecting ? 0 : 8);
+        ASSERT_TRUE(peer->listening());
+    }
+    if (when.step == SendStep::connecting) {
+        ASSERT_TRUE(peer->fillQueue());
+    }
+    QProcess& sender = start(when.sender == SenderKind::link ? QStringList{link}
+                                                         : QStringList{QStringLiteral("--switch"), here ? "2" : "3"},
+                             QStringLiteral("sender-state"));
+    // The own world's arrival check, written as the switch lands.
+    const QRegularExpression landed(QStringLiteral(R"(cli \[[^\]]*\]: \d+ → (\d+) 'Desktop 2' now=\1 )"));
+    switch (when.step) {
+    case SendStep::started:
+        break;
+    case SendStep::takenOver:
+        // Looked at without a pause: the process starts its main loop soon after.
+        for (const QDeadlineTimer bound(generous); !catches(sender.processId(), when.signal);) {
+            ASSERT_FALSE(bound.hasExpired() || ended(sender.processId()));
+            std::this_thread::yield();
+        }
+        break;
+    case SendStep::connecting:
+        ASSERT_TRUE(waitUntil(sender, [&] { return waitingIn(sender.processId()) == SYS_connect; }));
+        break;
+    case SendStep::identifying:
+    case SendStep::linkUnanswered:
+    case SendStep::linkTaken: {
+        ASSERT_TRUE(peer->accept(generous));
+        const std::optional<QByteArray> asked = peer->readFrame(generous);
+        ASSERT_TRUE(asked);
+        ASSERT_EQ(LinkMessage::read(*asked).kind, LinkMessage::Kind::identify);
+        if (when.step == SendStep::identifying)
+            break;
+        ASSERT_TRUE(peer->send(LinkMessage::copy(qint32(me), QString())));
+        EXPECT_EQ(peer->readFrame(generous), link.toUtf8());
+        if (when.step == SendStep::linkTaken) {
+            ASSERT_TRUE(peer->send(LinkMessage::taken(qint32(me))));
+        }
+        break;
+    }
+    case SendStep::switchingHere:
+        ASSERT_TRUE(waitForOutput(sender, QStringLiteral("switching to Desktop 2 'Desktop 2'\n")));
+        break;
+    case SendStep::landedHere:
+        ASSERT_TRUE(waitUntil(sender, [&] { return landed.match(switchesLog(QStringLiteral("sender-state"))).hasMatch(); }));
+        break;
+    }
+    // Taken or landed, the switch may be over before the signal comes.
+    if (when.step == SendStep::linkTaken || when.step == SendStep::landedHere) {
+        signalUnlessEnded(sender, when.signal);
+    } else {
+        ASSERT_TRUE(signal(sender, when.signal));
+    }
+    ASSERT_TRUE(sender.waitForFinished(generous));
+    output += QString::fromUtf8(sender.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(sender.readAllStandardError());
+
+    // A signal before the process took it over ends it the default way.
+    if (when.step == SendStep::started && sender.exitStatus() == QProcess::CrashExit) {
+        EXPECT_EQ(output, QString());
+        return;
+    }
+    ASSERT_EQ(sender.exitStatus(), QProcess::NormalExit);
+    const QString cutShort = QStringLiteral("switch: cut short: Tessaroom is quitting\n");
+    if (here) {
+        // Done in its own world exactly when it landed; cut short otherwise.
+        const bool done = landed.match(switchesLog(QStringLiteral("sender-state"))).hasMatch();
+        EXPECT_EQ(sender.exitCode(), done ? 0 : 1) << qPrintable(output);
+        EXPECT_EQ(output, QStringLiteral("switching to Desktop 2 'Desktop 2'\n") + (done ? QString() : cutShort));
+        if (when.step == SendStep::landedHere) {
+            EXPECT_TRUE(done);
+        }
+        return;
+    }
+    if (when.step == SendStep::linkTaken) {
+        EXPECT_EQ(sender.exitCode(), 0);
+        const QString told = QStringLiteral("asked Tessaroom (pid %1) to open %2\n").arg(me).arg(link);
+        EXPECT_EQ(when.sender == SenderKind::link ? QString() : told, output);
+        return;
+    }
+    EXPECT_EQ(sender.exitCode(), 1) << qPrintable(output) << qPrintable(errors);
+    if (when.sender == SenderKind::switchOption) {
+        EXPECT_EQ(output, cutShort);
+    } else {
+        const QString copy = when.step == SendStep::linkUnanswered ? QStringLiteral("Tessaroom (pid %1)").arg(me)
+                                                               : QStringLiteral("Tessaroom");
+        EXPECT_TRUE(errors.contains(QStringLiteral("could not deliver the link: cut short: Tessaroom is quitting\n%1 did "
+                                                   "not take %2\n")
+                                        .arg(copy, link)))
+            << qPrintable(errors);
+    }
+    // It never took the switch for its own.
+    EXPECT_FALSE(switchesLog(QStringLiteral("sender-state")).contains(QStringLiteral("Desktop 3"))) << qPrintable(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SwitchCutShortTest,
+    ::testing::Values(
+        SendInterruption{"termAtStart", SenderKind::switchOption, SendStep::started, SIGTERM},
+        SendInterruption{"intAtStart", SenderKind::switchOption, SendStep::started, SIGINT},
+        SendInterruption{"hupAtStart", SenderKind::switchOption, SendStep::started, SIGHUP},
+        SendInterruption{"termOnceTakenOver", SenderKind::switchOption, SendStep::takenOver, SIGTERM},
+        SendInterruption{"intOnceTakenOver", SenderKind::switchOption, SendStep::takenOver, SIGINT},
+        SendInterruption{"hupOnceTakenOver", SenderKind::switchOption, SendStep::takenOver, SIGHUP},
+        SendInterruption{"termWhileConnecting", SenderKind::switchOption, SendStep::connecting, SIGTERM},
+        SendInterruption{"intWhileConnecting", SenderKind::switchOption, SendStep::connecting, SIGINT},
+        SendInterruption{"hupWhileConnecting", SenderKind::switchOption, SendStep::connecting, SIGHUP},
+        SendInterruption{"termWhileIdentifying", SenderKind::switchOption, SendStep::identifying, SIGTERM},
+        SendInterruption{"intWhileIdentifying", SenderKind::switchOption, SendStep::identifying, SIGINT},
+        SendInterruption{"hupWhileIdentifying", SenderKind::switchOption, SendStep::identifying, SIGHUP},
+        SendInterruption{"termWhileTheLinkIsUnanswered", SenderKind::switchOption, SendStep::linkUnanswered, SIGTERM},
+        SendInterruption{"intWhileTheLinkIsUnanswered", SenderKind::switchOption, SendStep::linkUnanswered, SIGINT},
+        SendInterruption{"hupWhileTheLinkIsUnanswered", SenderKind::switchOption, SendStep::linkUnanswered, SIGHUP},
+        SendInterruption{"termOnceTheLinkWasTaken", SenderKind::switchOption, SendStep::linkTaken, SIGTERM},
+        SendInterruption{"intOnceTheLinkWasTaken", SenderKind::switchOption, SendStep::linkTaken, SIGINT},
+        SendInterruption{"hupOnceTheLinkWasTaken", SenderKind::switchOption, SendStep::linkTaken, SIGHUP},
+        SendInterruption{"termWhileSwitchingHere", SenderKind::switchOption, SendStep::switchingHere, SIGTERM},
+        SendInterruption{"intWhileSwitchingHere", SenderKind::switchOption, SendStep::switchingHere, SIGINT},
+        SendInterruption{"hupWhileSwitchingHere", SenderKind::switchOption, SendStep::switchingHere, SIGHUP},
+        SendInterruption{"termOnceLandedHere", SenderKind::switchOption, SendStep::landedHere, SIGTERM},
+        SendInterruption{"intOnceLandedHere", SenderKind::switchOption, SendStep::landedHere, SIGINT},
+        SendInterruption{"hupOnceLandedHere", SenderKind::switchOption, SendStep::landedHere, SIGHUP},
+        SendInterruption{"linkTermAtStart", SenderKind::link, SendStep::started, SIGTERM},
+        SendInterruption{"linkIntOnceTakenOver", SenderKind::link, SendStep::takenOver, SIGINT},
+        SendInterruption{"linkHupWhileIdentifying", SenderKind::link, SendStep::identifying, SIGHUP},
+        SendInterruption{"linkIntWhileTheLinkIsUnanswered", SenderKind::link, SendStep::linkUnanswered, SIGINT},
+        SendInterruption{"linkTermOnceTheLinkWasTaken", SenderKind::link, SendStep::linkTaken, SIGTERM}),
+    [](const ::testing::TestParamInfo<SendInterruption>& when) { return std::string(when.param.name); });

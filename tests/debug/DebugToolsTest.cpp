@@ -37,6 +37,7 @@ protected:
             .updates = updates,
             .out = out,
             .exit = [this](int status) { exits.push_back(status); },
+            .commandStep = [this](const std::optional<QString>& step) { steps.push_back(step); },
             .accessibilityTrusted = [] { return true; },
             .tileLine = {},
             .missionControlOpen = [] { return false; },
@@ -67,6 +68,7 @@ protected:
     std::vector<int> exits;
     DebugTools::LinkHandOver handOver{.noCopy = true, .pid = 0, .problem = std::nullopt};
     std::vector<QUrl> delivered;
+    std::vector<std::optional<QString>> steps;
 };
 
 } // namespace
@@ -196,6 +198,13 @@ TEST_F(DebugToolsTest, SwitchWithoutARunningCopyIsLeftToThisProcess)
     EXPECT_EQ(delivered, std::vector<QUrl>{QUrl(QStringLiteral("tessaroom://switch/3"))});
     EXPECT_TRUE(printed.isEmpty());
     EXPECT_TRUE(exits.empty());
+    // Still under way: a quit before the switch here is over cuts it short.
+    EXPECT_EQ(steps, (std::vector<std::optional<QString>>{QStringLiteral("switch")}));
+
+    // A mode the late dispatch runs first takes the process instead.
+    steps.clear();
+    EXPECT_FALSE(early({QStringLiteral("--switch"), QStringLiteral("3"), QStringLiteral("--render"), home()}));
+    EXPECT_EQ(steps, (std::vector<std::optional<QString>>{QStringLiteral("switch"), std::nullopt}));
 }
 
 TEST_F(DebugToolsTest, SwitchIsHandedToTheRunningCopy)
@@ -205,6 +214,31 @@ TEST_F(DebugToolsTest, SwitchIsHandedToTheRunningCopy)
     EXPECT_EQ(delivered, std::vector<QUrl>{QUrl(QStringLiteral("tessaroom://switch/Mail"))});
     EXPECT_EQ(printed, QStringLiteral("asked Tessaroom (pid 4242) to open tessaroom://switch/Mail\n"));
     EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_EQ(steps, (std::vector<std::optional<QString>>{QStringLiteral("switch"), std::nullopt}));
+}
+
+TEST_F(DebugToolsTest, ASwitchAQuitCutShortIsLeftForTheQuitToReport)
+{
+    handOver = {.noCopy = false, .pid = 4242, .problem = QStringLiteral("cut short"), .cutShort = true};
+    EXPECT_TRUE(early({QStringLiteral("--switch"), QStringLiteral("2")}));
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(steps, (std::vector<std::optional<QString>>{QStringLiteral("switch")}));
+}
+
+TEST_F(DebugToolsTest, TheStepAtStartIsTheOneOfTheCommandThatRuns)
+{
+    const auto at = [](const QStringList& arguments) {
+        return DebugTools::stepAtStart(QStringList{QStringLiteral("tessaroom")} + arguments);
+    };
+    EXPECT_EQ(at({QStringLiteral("--switch"), QStringLiteral("2")}), QStringLiteral("switch"));
+    EXPECT_EQ(at({QStringLiteral("--check-update"), QStringLiteral("--switch"), QStringLiteral("2")}),
+              QStringLiteral("check"));
+    EXPECT_EQ(at({QStringLiteral("--diagnose"), QStringLiteral("--check-update")}), std::nullopt);
+    EXPECT_EQ(at({QStringLiteral("--mc-watch"), QStringLiteral("log"), QStringLiteral("--switch"), QStringLiteral("2")}),
+              std::nullopt);
+    EXPECT_EQ(at({QStringLiteral("--switch")}), std::nullopt);
+    EXPECT_EQ(at({QStringLiteral("--sample")}), std::nullopt);
 }
 
 TEST_F(DebugToolsTest, ARefusedSwitchPrintsTheErrorAndExitsOne)

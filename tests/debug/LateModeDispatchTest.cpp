@@ -1,5 +1,7 @@
 #include "LateModeTest.h"
 
+#include "platform/WindowServer.h"
+#include "platform/sim/World.h"
 #include "store/SpaceStore.h"
 
 #include <QDir>
@@ -112,14 +114,32 @@ TEST_F(LateModeDispatchTest, SignedNumbersReadAsNumbersAndOthersAsNames)
     EXPECT_EQ(lines(), QStringList{"no desktop matches '99999999999999999999'"});
 }
 
-TEST_F(LateModeDispatchTest, NoMatchSaysSoAndExitsWithAFailure)
+TEST_F(LateModeDispatchTest, NoMatchSaysSoAndExitsWithAFailureAtOnce)
 {
     EXPECT_TRUE(runLate({"--switch", "Nowhere"}));
     EXPECT_EQ(lines(), QStringList{"no desktop matches 'Nowhere'"});
     EXPECT_EQ(switchesOver, 1);
-    advance(2.6);
     EXPECT_EQ(status, 1);
+    advance(2.6);
     EXPECT_EQ(active()->id(), 1u);
+}
+
+TEST_F(LateModeDispatchTest, ASwitchThatDoesNotLandSaysSoAndExitsWithAFailure)
+{
+    Settings::shared().setNativeSwitching(false);
+    // The window server goes on answering that the first desktop is on screen.
+    platform::sim::World::shared().overrideAnswer(
+        "copyManagedDisplaySpaces",
+        platform::WindowServer::copyManagedDisplaySpaces(platform::WindowServer::mainConnectionID()));
+    EXPECT_TRUE(runLate({"--switch", "2"}));
+    advance(1.5);
+    EXPECT_EQ(switchesOver, 0);
+    EXPECT_FALSE(status);
+    // Asserted once more, then given up on, before the 2.5 s are over.
+    advance(0.5);
+    EXPECT_EQ(lines(), (QStringList{"switching to Desktop 2 'Desktop 2'", "the switch to Desktop 2 'Desktop 2' did not land"}));
+    EXPECT_EQ(switchesOver, 1);
+    EXPECT_EQ(status, 1);
 }
 
 TEST_F(LateModeDispatchTest, EmptyHugeAndBrokenArgumentsFindNothingCalmly)
