@@ -292,7 +292,12 @@ TEST_F(SwitchRunningCopyTest, AnInProcessSwitchThatWasRunningFirstLeavesTheNewCo
     QProcess& running = start({});
     ASSERT_TRUE(waitForLaunch(running));
     const qint64 pid = running.processId();
-    EXPECT_TRUE(stop(switching));
+    // The copy launches only once the switch has landed, so the switch ends
+    // with 0 however it ends: asked to here, or by its own time first on a
+    // busy machine.
+    signalUnlessEnded(switching, SIGTERM);
+    ASSERT_TRUE(endedNormally(switching));
+    EXPECT_EQ(switching.exitCode(), 0) << switching.readAllStandardError().toStdString();
 
     EXPECT_EQ(askToSwitch(), asked(pid));
     EXPECT_TRUE(waitUntil(running, [&] { return switchesLog().contains(QStringLiteral("link [")); }));
