@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
+#include "platform/JsonText.h"
 #include "platform/Lifetime.h"
 #include "platform/Scheduler.h"
 #include "platform/SystemLog.h"
@@ -273,7 +274,7 @@ PreferenceDomain::Written PreferenceDomain::writeInTurn(Writer& writer, const QS
 QByteArray PreferenceDomain::encoded() const
 {
     const QJsonObject root = encode(QVariant(values_)).toObject().value(QStringLiteral("dict")).toObject();
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return JsonText::written(QJsonDocument(root), QJsonDocument::Indented);
 }
 
 QString PreferenceDomain::standardName()

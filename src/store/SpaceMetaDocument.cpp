@@ -2,6 +2,8 @@
 
 #include "store/JsonMembers.h"
 
+#include "platform/JsonText.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -100,7 +102,7 @@ Result<QByteArray> encode(const SpaceMetaMap& entries)
         document += '"';
         document += name.toLatin1();
         document += "\":";
-        document += QJsonDocument(meta->toJson()).toJson(QJsonDocument::Compact);
+        document += platform::JsonText::written(QJsonDocument(meta->toJson()), QJsonDocument::Compact);
     }
     document += '}';
     return Result<QByteArray>::success(document);

@@ -22,6 +22,7 @@ TEST_F(PreferenceDomainTest, KeepsValueTypesApartAcrossARestart)
     defaults.setInteger("big", 9007199254740993LL); // not representable as a double
     defaults.setDouble("ratio", 0.45);
     defaults.setString("text", "1");
+    defaults.setString(QStringLiteral("\uFEFFkey"), QStringLiteral("\uFEFFvalue"));
     defaults.setData("blob", QByteArray("\x00\xff", 2));
     defaults.setObject("nested", QVariantMap{{"list", QVariantList{1, "two", true}}});
 
@@ -31,6 +32,7 @@ TEST_F(PreferenceDomainTest, KeepsValueTypesApartAcrossARestart)
     EXPECT_EQ(reread.object("big").toLongLong(), 9007199254740993LL);
     EXPECT_EQ(reread.object("ratio").typeId(), QMetaType::Double);
     EXPECT_EQ(reread.object("text").typeId(), QMetaType::QString);
+    EXPECT_EQ(reread.string(QStringLiteral("\uFEFFkey")), QStringLiteral("\uFEFFvalue"));
     EXPECT_EQ(reread.data("blob"), QByteArray("\x00\xff", 2));
     EXPECT_FALSE(reread.data("text").has_value());
     const QVariantList list = reread.object("nested").toMap().value("list").toList();

@@ -239,8 +239,11 @@ TEST_F(SpaceStoreTest, LoadsTheStoredDocument)
         m.icon = SpaceIcon::symbol("paintbrush");
         m.hotkey = Hotkey{KeyCode::digit1, 0x1800};
     });
+    // A name may start with U+FEFF: it is part of the name, not a mark.
+    store().change(4, [](SpaceMeta& m) { m.name = QStringLiteral("\uFEFFMail"); });
     store().flushNow();
     restart();
+    EXPECT_EQ(store().meta(4).name, QStringLiteral("\uFEFFMail"));
     EXPECT_EQ(store().meta(3).name, "Design");
     EXPECT_EQ(store().meta(3).icon, SpaceIcon::symbol("paintbrush"));
     EXPECT_EQ(store().meta(3).hotkey, (Hotkey{KeyCode::digit1, 0x1800}));
