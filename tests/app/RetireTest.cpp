@@ -111,7 +111,10 @@ TEST_F(RetireTest, SendersAllThroughRetiresReachACopyOrSayWhyAndNeverActAlone)
                 startedByLaunch = started;
         }
         // One that switched in its own world, or became the copy, still runs.
-        ASSERT_TRUE(inFlight.empty()) << "a sender acted on its own, or a retire took over " << generous << " ms";
+        ASSERT_TRUE(inFlight.empty()) << "a sender acted on its own, or a retire took over " << generous
+                                      << " ms; the copy before it " << (copy->state() == QProcess::NotRunning ? "ended" : "runs")
+                                      << "; the newcomer said: " << newcomerSaid.toStdString()
+                                      << "; switches.log ends: " << qPrintable(switchesLog().right(3000));
         ASSERT_TRUE(startedByLaunch) << newcomerSaid.toStdString();
         ASSERT_TRUE(copy->waitForFinished(generous));
         EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
