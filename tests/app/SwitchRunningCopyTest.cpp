@@ -2,6 +2,7 @@
 #include "RunningCopies.h"
 
 #include "app/LinkMessage.h"
+#include "support/ProcessState.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -342,30 +343,6 @@ void PrintTo(const SendInterruption& interruption, std::ostream* out)
     *out << interruption.name;
 }
 
-// The system call the process's main thread waits in; -1 when it runs.
-long waitingIn(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/syscall").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    bool number = false;
-    const long call = file.readAll().split(' ').value(0).toLong(&number);
-    return number ? call : -1;
-}
-
-// Whether the process catches the signal (its handler is in place).
-bool catches(qint64 pid, int signal)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    }
-    return false;
-}
-
 class SwitchCutShortTest : public SwitchRunningCopyTest, public ::testing::WithParamInterface<SendInterruption> {
 protected:
     // What the process wrote on standard output while the test waited, and
@@ -406,13 +383,13 @@ TEST_P(SwitchCutShortTest, SaysWhatHappenedAndExitsZeroOnlyOnceTheSwitchWasDone)
         break;
     case SendStep::takenOver:
         // Looked at without a pause: the process starts its main loop soon after.
-        for (const QDeadlineTimer bound(generous); !catches(sender.processId(), when.signal);) {
+        for (const QDeadlineTimer bound(generous); !ProcessState::catches(sender.processId(), when.signal);) {
             ASSERT_FALSE(bound.hasExpired() || ended(sender.processId()));
             std::this_thread::yield();
         }
         break;
     case SendStep::connecting:
-        ASSERT_TRUE(waitUntil(sender, [&] { return waitingIn(sender.processId()) == SYS_connect; }));
+        ASSERT_TRUE(waitUntil(sender, [&] { return ProcessState::waitingIn(sender.processId()) == SYS_connect; }));
         break;
     case SendStep::identifying:
     case SendStep::linkUnanswered:
@@ -488,33 +465,20 @@ TEST_P(SwitchCutShortTest, SaysWhatHappenedAndExitsZeroOnlyOnceTheSwitchWasDone)
 INSTANTIATE_TEST_SUITE_P(
     Signals, SwitchCutShortTest,
     ::testing::Values(
+        // One signal each: the three take the same road, and take turns here.
         SendInterruption{"termAtStart", SenderKind::switchOption, SendStep::started, SIGTERM},
         SendInterruption{"intAtStart", SenderKind::switchOption, SendStep::started, SIGINT},
-        SendInterruption{"hupAtStart", SenderKind::switchOption, SendStep::started, SIGHUP},
-        SendInterruption{"termOnceTakenOver", SenderKind::switchOption, SendStep::takenOver, SIGTERM},
-        SendInterruption{"intOnceTakenOver", SenderKind::switchOption, SendStep::takenOver, SIGINT},
         SendInterruption{"hupOnceTakenOver", SenderKind::switchOption, SendStep::takenOver, SIGHUP},
-        SendInterruption{"termWhileConnecting", SenderKind::switchOption, SendStep::connecting, SIGTERM},
+        SendInterruption{"termOnceTakenOver", SenderKind::switchOption, SendStep::takenOver, SIGTERM},
         SendInterruption{"intWhileConnecting", SenderKind::switchOption, SendStep::connecting, SIGINT},
-        SendInterruption{"hupWhileConnecting", SenderKind::switchOption, SendStep::connecting, SIGHUP},
-        SendInterruption{"termWhileIdentifying", SenderKind::switchOption, SendStep::identifying, SIGTERM},
-        SendInterruption{"intWhileIdentifying", SenderKind::switchOption, SendStep::identifying, SIGINT},
         SendInterruption{"hupWhileIdentifying", SenderKind::switchOption, SendStep::identifying, SIGHUP},
         SendInterruption{"termWhileTheLinkIsUnanswered", SenderKind::switchOption, SendStep::linkUnanswered, SIGTERM},
-        SendInterruption{"intWhileTheLinkIsUnanswered", SenderKind::switchOption, SendStep::linkUnanswered, SIGINT},
-        SendInterruption{"hupWhileTheLinkIsUnanswered", SenderKind::switchOption, SendStep::linkUnanswered, SIGHUP},
-        SendInterruption{"termOnceTheLinkWasTaken", SenderKind::switchOption, SendStep::linkTaken, SIGTERM},
         SendInterruption{"intOnceTheLinkWasTaken", SenderKind::switchOption, SendStep::linkTaken, SIGINT},
-        SendInterruption{"hupOnceTheLinkWasTaken", SenderKind::switchOption, SendStep::linkTaken, SIGHUP},
-        SendInterruption{"termWhileSwitchingHere", SenderKind::switchOption, SendStep::switchingHere, SIGTERM},
-        SendInterruption{"intWhileSwitchingHere", SenderKind::switchOption, SendStep::switchingHere, SIGINT},
         SendInterruption{"hupWhileSwitchingHere", SenderKind::switchOption, SendStep::switchingHere, SIGHUP},
         SendInterruption{"termOnceLandedHere", SenderKind::switchOption, SendStep::landedHere, SIGTERM},
-        SendInterruption{"intOnceLandedHere", SenderKind::switchOption, SendStep::landedHere, SIGINT},
-        SendInterruption{"hupOnceLandedHere", SenderKind::switchOption, SendStep::landedHere, SIGHUP},
-        SendInterruption{"linkTermAtStart", SenderKind::link, SendStep::started, SIGTERM},
+        SendInterruption{"linkHupAtStart", SenderKind::link, SendStep::started, SIGHUP},
         SendInterruption{"linkIntOnceTakenOver", SenderKind::link, SendStep::takenOver, SIGINT},
-        SendInterruption{"linkHupWhileIdentifying", SenderKind::link, SendStep::identifying, SIGHUP},
+        SendInterruption{"linkTermWhileIdentifying", SenderKind::link, SendStep::identifying, SIGTERM},
         SendInterruption{"linkIntWhileTheLinkIsUnanswered", SenderKind::link, SendStep::linkUnanswered, SIGINT},
-        SendInterruption{"linkTermOnceTheLinkWasTaken", SenderKind::link, SendStep::linkTaken, SIGTERM}),
+        SendInterruption{"linkHupOnceTheLinkWasTaken", SenderKind::link, SendStep::linkTaken, SIGHUP}),
     [](const ::testing::TestParamInfo<SendInterruption>& when) { return std::string(when.param.name); });

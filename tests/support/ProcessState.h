@@ -15,5 +15,11 @@ std::optional<char> ofProcess(qint64 pid);
 std::optional<char> ofThread(qint64 threadID);
 // Gone, or a zombie waiting to be reaped.
 bool ended(qint64 pid);
+// The system call the process's main thread waits in (its
+// /proc/PID/syscall); none while it runs or when there is no such process.
+std::optional<long> waitingIn(qint64 pid);
+// Whether the process has a handler in place for signal (SigCgt of its
+// /proc/PID/status).
+bool catches(qint64 pid, int signal);
 
 } // namespace ProcessState

@@ -977,6 +977,11 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingU
         ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::number(user), running_}), 0);
     };
 
+    const auto installAs = [&](TestProcesses& processes, uid_t user, const QString& hold) -> QProcess& {
+        return startInstaller(processes, image, QStringLiteral("exchange"), hold, homeOfAnotherUser(user),
+                              TestProcesses::asMachineUser(user));
+    };
+
     struct Round {
         uid_t holder;
         uid_t other;
@@ -988,16 +993,14 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingU
                                         << (round.killed ? ", killed" : ""));
         resetApp(round.holder);
         TestProcesses processes;
-        QProcess& holder = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("hold-ditto-after"),
-                                          homeOfAnotherUser(round.holder), TestProcesses::asMachineUser(round.holder));
+        QProcess& holder = installAs(processes, round.holder, QStringLiteral("hold-ditto-after"));
         ASSERT_TRUE(TestProcesses::waitForLine(holder, "held at ditto-after\n", QProcess::StandardOutput))
             << holder.readAllStandardError().toStdString();
         ASSERT_TRUE(QFileInfo(lock).isFile());
 
         if (!round.killed) {
             // Turned away, and nothing of the holder's is set aside.
-            QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"),
-                                             homeOfAnotherUser(round.other), TestProcesses::asMachineUser(round.other));
+            QProcess& other = installAs(processes, round.other, QStringLiteral("none"));
             ASSERT_TRUE(other.waitForFinished(60000));
             const QByteArray said = other.readAllStandardError();
             EXPECT_EQ(other.exitCode(), 1) << said.toStdString();
@@ -1017,8 +1020,7 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingU
         const LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
         EXPECT_FALSE(reader.holding());
         resetApp(round.other);
-        QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"),
-                                         homeOfAnotherUser(round.other), TestProcesses::asMachineUser(round.other));
+        QProcess& other = installAs(processes, round.other, QStringLiteral("none"));
         ASSERT_TRUE(other.waitForFinished(60000));
         EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
         EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
@@ -1634,29 +1636,23 @@ TEST_P(LeftoversTest, WhatIsNotAnInstallLockAtItsPathIsSetAsideAndHoldsUpNoInsta
         SCOPED_TRACE(planted.why.toStdString());
         planted.plant();
         const QStringList lines = Updates::tidyLeftovers(running_, QString(), Updates::systemRenames());
-        QStringList expected;
-        const QStringList aside = hiddenSiblings(apps_);
-        if (planted.tidied) {
-            ASSERT_TRUE(aside.isEmpty()) << aside.join(u' ').toStdString();
-            ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
-            const QString setAside = lines[0].section(QStringLiteral("; set it aside as "), 1);
-            EXPECT_TRUE(QFileInfo(setAside).fileName().startsWith(lockFile + QStringLiteral("-set-aside-")));
-            expected << QStringLiteral("%1 is not an install lock of this folder (%2); set it aside as %3")
-                            .arg(lock, planted.why, setAside)
-                     << QStringLiteral("removed %1, set aside from the install lock's place").arg(setAside);
-            EXPECT_EQ(lines, expected);
-            continue;
-        }
-        ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
-        const QString setAside = QDir(apps_).filePath(aside[0]);
-        EXPECT_EQ(lines, QStringList{QStringLiteral("%1 is not an install lock of this folder (%2); set it aside as %3")
-                                         .arg(lock, planted.why, setAside)});
+        ASSERT_FALSE(lines.isEmpty());
+        const QString setAside = lines[0].section(QStringLiteral("; set it aside as "), 1);
+        EXPECT_TRUE(QFileInfo(setAside).fileName().startsWith(lockFile + QStringLiteral("-set-aside-"))) << setAside.toStdString();
+        QStringList expected{
+            QStringLiteral("%1 is not an install lock of this folder (%2); set it aside as %3").arg(lock, planted.why, setAside)};
+        if (planted.tidied)
+            expected << QStringLiteral("removed %1, set aside from the install lock's place").arg(setAside);
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(hiddenSiblings(apps_), planted.tidied ? QStringList{} : QStringList{QFileInfo(setAside).fileName()});
         if (planted.why == QLatin1String("it is not empty")) {
             QFile kept(setAside);
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
             EXPECT_EQ(kept.readAll(), QByteArray("mine\n"));
         }
-        ASSERT_EQ(platform::FileManager::removeItem(setAside), std::nullopt);
+        if (!planted.tidied) {
+            ASSERT_EQ(platform::FileManager::removeItem(setAside), std::nullopt);
+        }
     }
 
     // What is set aside while someone holds it stays until nobody does.
