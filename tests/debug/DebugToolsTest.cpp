@@ -215,14 +215,14 @@ TEST_F(DebugToolsTest, SwitchIsHandedToTheRunningCopy)
     EXPECT_EQ(printed, QStringLiteral("asked Tessaroom (pid 4242) to open tessaroom://switch/Mail\n"));
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_EQ(steps, (std::vector<std::optional<QString>>{QStringLiteral("switch"), std::nullopt}));
-}
 
-TEST_F(DebugToolsTest, ASwitchAQuitCutShortIsLeftForTheQuitToReport)
-{
+    // One a quit cut short is left for the quit to report: the step stays.
     handOver = {.noCopy = false, .pid = 4242, .problem = QStringLiteral("cut short"), .cutShort = true};
+    const QString before = printed;
+    steps.clear();
     EXPECT_TRUE(early({QStringLiteral("--switch"), QStringLiteral("2")}));
-    EXPECT_TRUE(printed.isEmpty());
-    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(printed, before);
+    EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_EQ(steps, (std::vector<std::optional<QString>>{QStringLiteral("switch")}));
 }
 

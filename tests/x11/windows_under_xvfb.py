@@ -54,19 +54,17 @@ def stored_frame(session):
 
 
 def open_settings(session, app):
-    """Opens settings; answers its window and client area once it is placed:
-    the window manager has framed it, and the app's own record of its frame
-    puts the client area where it is. The app moves the window once more when
-    it learns the title bar's size, and records where it moved it; a window
-    that merely stays put for a moment may still be waiting for that move."""
+    """Opens settings; answers its window and client area once placed."""
     session.run(app, "tessaroom://settings")
     window, _ = wait_until(lambda: next(iter(windows(session).items()), None), "the settings window never showed")
     return placed_settings(session, window)
 
 
 def placed_settings(session, window):
-    """Answers window and its client area once the app's record of its frame
-    puts it where it is, framed by the window manager."""
+    """Answers window and its client area once the window manager has framed
+    it and the app's record of its frame puts it where it is: the app moves
+    it once more when it learns the title bar's size, so a window that stays
+    put for a moment may still wait for that move."""
     scale = session.scale
     seen = {}
 
