@@ -305,9 +305,8 @@ TEST_F(OneCopyTest, ACopyThatAnswersOnlyAfterItsTimeIsNeverSaidToHaveRefusedToQu
 
 TEST_F(OneCopyTest, ACopyWhosePidANewcomerInASandboxCannotSeeIsNeverSignalled)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("setsid")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
-        GTEST_SKIP() << "setsid and unshare are needed";
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "unshare is needed";
     QProcess& probe = start({QStringLiteral("-p"), QStringLiteral("-f"), QStringLiteral("--mount-proc"), QStringLiteral("true")},
                             QStringLiteral("state"), QStringLiteral("unshare"));
     if (!endedNormally(probe) || probe.exitCode() != 0)
@@ -316,13 +315,13 @@ TEST_F(OneCopyTest, ACopyWhosePidANewcomerInASandboxCannotSeeIsNeverSignalled)
     const QString record = home() + QStringLiteral("/record");
     QProcess& stub = squat(socketPath(), QStringLiteral("copy"), record);
     // The newcomer runs in its own pid namespace, sharing the runtime folder,
-    // in a process group of its own with a bystander in it. Ending the
-    // sandbox ends the newcomer (--kill-child).
+    // in a process group of its own (as every test process) with a bystander
+    // in it. Ending the sandbox ends the newcomer (--kill-child).
     const QString bystanderFile = home() + QStringLiteral("/bystander");
-    QProcess& sandbox = start({QStringLiteral("sh"), QStringLiteral("-c"),
+    QProcess& sandbox = start({QStringLiteral("-c"),
                                QStringLiteral("sleep 120 & echo $! > \"$1\"; exec unshare -p -f --mount-proc --kill-child \"$0\""),
                                QStringLiteral(TESSAROOM_APP), bystanderFile},
-                              QStringLiteral("state"), QStringLiteral("setsid"));
+                              QStringLiteral("state"), QStringLiteral("/bin/sh"));
     mayOutlive(sandbox);
     // The copy answers as one and never agrees to quit; its pid reads 0 in
     // there, and nothing can be signalled through it.

@@ -57,6 +57,11 @@ QProcess& TestProcesses::start(const QString& program, const QStringList& argume
     QProcess& process = *started.process;
     process.setProcessEnvironment(environment);
     process.setReadChannel(QProcess::StandardError);
+    // A group of its own: when the runner's group loses its last tie to the
+    // session (its starter exits while tests run), the kernel sends SIGHUP and
+    // SIGCONT to that group if a member is stopped, which would wake and end
+    // a copy a test stopped on purpose.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(program, arguments);
     // Not reaped before this thread looks again, so the pid is still its own.
     if (process.waitForStarted(generous))

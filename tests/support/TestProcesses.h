@@ -34,8 +34,9 @@ public:
     TestProcesses(const TestProcesses&) = delete;
     TestProcesses& operator=(const TestProcesses&) = delete;
 
-    // Starts program and waits until it runs (a program that cannot start
-    // fails the test); reads its standard error first.
+    // Starts program in a process group of its own and waits until it runs
+    // (a program that cannot start fails the test); reads its standard error
+    // first.
     QProcess& start(const QString& program, const QStringList& arguments,
                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     // The set ends process quietly when the test leaves it running.
