@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "store/LogFile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QScopeGuard>
 
@@ -20,9 +21,13 @@
 
 namespace {
 
-// A newcomer tries for its shared mark this many times, a millisecond apart:
-// a sender's look holds the file alone for a moment.
-constexpr int comingTries = 200;
+// How long a launch or a sender waits for a lock another process holds only
+// for a moment: a sender's look holds the coming mark alone, a preferences
+// write holds the folder's lock across its sync, which a loaded disk can take
+// a second or more to finish. Longer is a holder that hangs.
+constexpr qint64 momentaryHoldMs = 5000;
+// How often the coming mark is tried meanwhile.
+constexpr auto comingLookAgain = std::chrono::milliseconds(1);
 // Names tried for a thing moved aside before giving up.
 constexpr int asideNames = 100;
 
@@ -76,7 +81,7 @@ Aside moveAside(const QString& folder, const QByteArray& name)
     struct stat info {};
     if (::fstat(at, &info) != 0 || info.st_uid != ::getuid())
         return {.why = QStringLiteral("the folder %1 is not this user's").arg(folder)};
-    if (platform::FileIO::lock(at) == platform::FileIO::Lock::busy)
+    if (platform::FileIO::lock(at, QDeadlineTimer(momentaryHoldMs)) == platform::FileIO::Lock::busy)
         return {.why = QStringLiteral("another process keeps the folder %1 locked").arg(folder)};
     if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || isLockFile(info))
         return {};
@@ -263,15 +268,18 @@ bool CopyLock::announceComing()
         return false;
     }
     int reason = 0;
-    for (int attempt = 0; attempt < comingTries; ++attempt) {
+    const QDeadlineTimer deadline(momentaryHoldMs);
+    for (;;) {
         if (::flock(opened.fd, LOCK_SH | LOCK_NB) == 0) {
             comingFd_ = opened.fd;
             return true;
         }
         reason = errno;
-        if (reason != EWOULDBLOCK)
+        if (reason == EINTR)
+            continue;
+        if (reason != EWOULDBLOCK || deadline.hasExpired())
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(comingLookAgain);
     }
     ::close(opened.fd);
     error_ = reason == EWOULDBLOCK

@@ -88,6 +88,15 @@ TEST_F(RetireTest, SendersAllThroughRetiresReachACopyOrSayWhyAndNeverActAlone)
     // quit until well after the newcomer listens.
     for (int retire = 0; retire < 5; ++retire) {
         plant();
+        // The first newcomer finds the folder's lock held for a while, as by
+        // a preferences write whose sync waits on a busy disk.
+        if (retire == 0) {
+            QProcess& writer = start({QStringLiteral("-x"), home() + QStringLiteral("/config/tessaroom"), QStringLiteral("-c"),
+                                      QStringLiteral("echo held >&2; sleep 1")},
+                                     QStringLiteral("state"), QStringLiteral("flock"));
+            mayOutlive(writer);
+            ASSERT_TRUE(waitForLine(writer, "held"));
+        }
         QProcess& newcomer = start({});
         const QList<qint64> copies{copy->processId(), newcomer.processId()};
         std::vector<Sender> inFlight{send(), send(), send()};
@@ -109,9 +118,12 @@ TEST_F(RetireTest, SendersAllThroughRetiresReachACopyOrSayWhyAndNeverActAlone)
             newcomerSaid += newcomer.readAllStandardError();
             if (!startedByLaunch && newcomerSaid.contains("launched"))
                 startedByLaunch = started;
+            // One that quit on its way says why below.
+            if (!startedByLaunch && newcomer.state() == QProcess::NotRunning)
+                break;
         }
         // One that switched in its own world, or became the copy, still runs.
-        ASSERT_TRUE(inFlight.empty()) << "a sender acted on its own, or a retire took over " << generous
+        ASSERT_TRUE(inFlight.empty()) << "a sender acted on its own, the newcomer quit, or a retire took over " << generous
                                       << " ms; the copy before it " << (copy->state() == QProcess::NotRunning ? "ended" : "runs")
                                       << "; the newcomer said: " << newcomerSaid.toStdString()
                                       << "; switches.log ends: " << qPrintable(switchesLog().right(3000));
