@@ -224,8 +224,13 @@ def check_editor_goes(session, app, process, failures):
         # The second header tile opens its editor; the editor's emoji button
         # opens the palette.
         session.run("xdotool", "mousemove", str(client[0] + 122), str(client[1] + 121), "click", "1")
-        editor = wait_until(lambda: next((g for w, g in windows(session).items() if w != window), None),
-                            "the header tile opened no editor")
+        editor_window, editor = wait_until(
+            lambda: next(((w, g) for w, g in windows(session).items() if w != window), None),
+            "the header tile opened no editor")
+        # Keys go where the focus is: on a busy machine the window manager
+        # may give it to the editor a while after the editor shows.
+        wait_until(lambda: session.run("xdotool", "getwindowfocus", check=False).strip() == editor_window.encode(),
+                   "the editor never took the focus")
         name = "Kept%d" % number
         key(session, "ctrl+a")
         session.run("xdotool", "type", name)
@@ -249,7 +254,7 @@ def check_editor_goes(session, app, process, failures):
             wait_until(lambda: name in stored_names(session), "the name typed before %s was not kept" % way,
                        timeout=10)
         except (TimeoutError, subprocess.TimeoutExpired) as error:
-            failures.append(str(error))
+            failures.append("%s (the names stored: %s)" % (error, stored_names(session)))
 
 
 def main():
