@@ -20,8 +20,11 @@
 // while it holds the copy lock and no newcomer is on its way; it holds the
 // lock until it lets go or ends.
 //
-// Nothing here waits longer than a moment. A holder is named by its pid
-// only ("process N"): a lock alone never tells that Tessaroom holds it.
+// Nothing here waits longer than 5 s, and that only for a lock another
+// process holds for a moment (the folder's, across a preferences write and
+// its sync; the coming mark, during a sender's look). A holder is named by
+// its pid only ("process N"): a lock alone never tells that Tessaroom holds
+// it.
 class CopyLock {
 public:
     enum class Take {
