@@ -207,16 +207,13 @@ TEST_F(RealProcessTest, TheFirstSelfTestOnAFreshHomePassesAllTenChecks)
     const QRegularExpressionMatch slow = late.match(printed);
     if (slow.hasMatch()) {
         EXPECT_GE(slow.captured(1).toInt(), 800) << qPrintable(printed);
-        EXPECT_EQ(selftest.exitCode(), 1) << qPrintable(printed);
-        EXPECT_EQ(printed.count(QStringLiteral("\nPASS ")), 9) << qPrintable(printed);
-        EXPECT_EQ(printed.count(QStringLiteral("FAIL ")), 1) << qPrintable(printed);
-        EXPECT_TRUE(printed.endsWith(QStringLiteral("selftest: 1 failure(s)\n"))) << qPrintable(printed);
-    } else {
-        EXPECT_EQ(selftest.exitCode(), 0) << qPrintable(printed);
-        EXPECT_EQ(printed.count(QStringLiteral("\nPASS ")), 10) << qPrintable(printed);
-        EXPECT_FALSE(printed.contains(QStringLiteral("FAIL "))) << qPrintable(printed);
-        EXPECT_TRUE(printed.endsWith(QStringLiteral("selftest: all passed\n"))) << qPrintable(printed);
     }
+    const int failed = slow.hasMatch() ? 1 : 0;
+    EXPECT_EQ(selftest.exitCode(), failed) << qPrintable(printed);
+    EXPECT_EQ(printed.count(QStringLiteral("\nPASS ")), 10 - failed) << qPrintable(printed);
+    EXPECT_EQ(printed.count(QStringLiteral("FAIL ")), failed) << qPrintable(printed);
+    EXPECT_TRUE(printed.endsWith(failed ? QStringLiteral("selftest: 1 failure(s)\n") : QStringLiteral("selftest: all passed\n")))
+        << qPrintable(printed);
     // Its switches and tracked time stayed in memory.
     EXPECT_EQ(storedNamesDocument(), std::nullopt);
 }

@@ -1,7 +1,7 @@
-#include "HeldLinkPeer.h"
 #include "RunningCopies.h"
 
 #include "app/LinkMessage.h"
+#include "app/LinkSocket.h"
 #include "support/ProcessState.h"
 
 #include <QCoreApplication>
@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <csignal>
 #include <optional>
@@ -191,6 +194,15 @@ TEST_F(SwitchRunningCopyTest, EveryNameASwitchCanSendIsReadAndALinkNotUnderstood
     EXPECT_TRUE(waitUntil(running, [&] { return switchesLog().contains(QStringLiteral("link: No desktop matches")); }))
         << qPrintable(switchesLog());
     EXPECT_FALSE(switchesLog().contains(QStringLiteral("not understood")));
+    // A leading U+FEFF is part of the name, all the way to the copy: no
+    // desktop is named that.
+    QProcess& marked = start({QStringLiteral("--switch"), QStringLiteral("\uFEFF2")}, QStringLiteral("asker-state"));
+    ASSERT_TRUE(marked.waitForFinished(generous));
+    EXPECT_EQ(QString::fromUtf8(marked.readAllStandardOutput()),
+              QStringLiteral("asked Tessaroom (pid %1) to open tessaroom://switch/%EF%BB%BF2\n").arg(pid));
+    EXPECT_TRUE(waitUntil(running, [&] { return switchesLog().count(QStringLiteral("link: No desktop matches")) == 2; }))
+        << qPrintable(switchesLog());
+    EXPECT_FALSE(switchesLog().contains(QStringLiteral("'Desktop 2'"))) << qPrintable(switchesLog());
 
     QProcess& sender = start({QStringLiteral("tessaroom://nowhere")}, QStringLiteral("sender-state"));
     ASSERT_TRUE(sender.waitForFinished(generous));
@@ -201,30 +213,6 @@ TEST_F(SwitchRunningCopyTest, EveryNameASwitchCanSendIsReadAndALinkNotUnderstood
     EXPECT_TRUE(told.contains(QStringLiteral("Tessaroom (pid %1) did not take tessaroom://nowhere\n").arg(pid)))
         << qPrintable(told);
     EXPECT_TRUE(stop(running));
-}
-
-TEST_F(SwitchRunningCopyTest, ALeadingByteOrderMarkIsPartOfTheName)
-{
-    // Not the number 2 in its own world, so no desktop.
-    QProcess& here = start({QStringLiteral("--switch"), QStringLiteral("\uFEFF2")}, QStringLiteral("mode-state"));
-    ASSERT_TRUE(endedNormally(here));
-    EXPECT_EQ(here.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(here.readAllStandardOutput()), QStringLiteral("no desktop matches '\uFEFF2'\n"));
-
-    // Sent to the copy with the mark, which the copy reads back (AppLink).
-    HeldLinkPeer peer(socketPath(), 8);
-    ASSERT_TRUE(peer.listening());
-    QProcess& asker = start({QStringLiteral("--switch"), QStringLiteral("\uFEFFMail")}, QStringLiteral("asker-state"));
-    ASSERT_TRUE(peer.accept(generous));
-    ASSERT_TRUE(peer.readFrame(generous));
-    const qint32 me = qint32(QCoreApplication::applicationPid());
-    ASSERT_TRUE(peer.send(LinkMessage::copy(me, QString())));
-    EXPECT_EQ(peer.readFrame(generous), QByteArray("tessaroom://switch/%EF%BB%BFMail"));
-    ASSERT_TRUE(peer.send(LinkMessage::taken(me)));
-    ASSERT_TRUE(endedNormally(asker));
-    EXPECT_EQ(asker.exitCode(), 0);
-    EXPECT_EQ(asker.readAllStandardOutput(),
-              QStringLiteral("asked Tessaroom (pid %1) to open tessaroom://switch/%EF%BB%BFMail\n").arg(me).toUtf8());
 }
 
 // --- modes run beside the running copy and leave its socket alone ---
@@ -309,6 +297,67 @@ TEST_F(SwitchRunningCopyTest, AnInProcessSwitchThatWasRunningFirstLeavesTheNewCo
 
 namespace {
 
+// A listener on the link socket that the test drives step by step: it takes
+// a sender's connection, reads its frames and answers only when told, so the
+// sender waits at a step the test knows. Every wait is bounded; nothing here
+// needs an event loop.
+class HeldLinkPeer {
+public:
+    // Listens at socketPath, in a folder made as the app makes it. queue:
+    // connections the kernel holds before one is taken.
+    HeldLinkPeer(const QString& socketPath, int queue)
+        : path_(socketPath)
+    {
+        QString error;
+        server_.setListenBacklogSize(queue);
+        listening_ = LinkSocket::prepareFolder(QFileInfo(socketPath).path(), &error) && server_.listen(socketPath);
+    }
+
+    bool listening() const { return listening_; }
+    // Takes the queue's room with a connection that is never taken: the next
+    // sender then waits in its connect.
+    bool fillQueue()
+    {
+        filler_.connectToServer(path_);
+        return filler_.waitForConnected(0);
+    }
+    // Takes the next sender's connection, waiting up to limitMs for it.
+    bool accept(int limitMs)
+    {
+        connection_ = server_.waitForNewConnection(limitMs) ? server_.nextPendingConnection() : nullptr;
+        return connection_;
+    }
+    // The next frame's payload from the sender taken; none when it closed
+    // or sent nothing within limitMs.
+    std::optional<QByteArray> readFrame(int limitMs)
+    {
+        const QDeadlineTimer deadline(limitMs);
+        const std::optional<QByteArray> header = read(LinkMessage::headerBytes, deadline);
+        return header ? read(qFromBigEndian<quint32>(header->constData()), deadline) : std::nullopt;
+    }
+    bool send(const QByteArray& payload)
+    {
+        return connection_ && connection_->write(LinkMessage::frame(payload)) > 0 && connection_->waitForBytesWritten(generous);
+    }
+
+private:
+    std::optional<QByteArray> read(qint64 size, const QDeadlineTimer& deadline)
+    {
+        while (connection_ && connection_->bytesAvailable() < size) {
+            if (!connection_->waitForReadyRead(int(deadline.remainingTime())))
+                return std::nullopt;
+        }
+        return connection_ ? std::optional(connection_->read(size)) : std::nullopt;
+    }
+
+    static constexpr int generous = TestProcesses::generous;
+    QString path_;
+    QLocalServer server_;
+    QLocalSocket filler_;
+    QLocalSocket* connection_ = nullptr;
+    bool listening_ = false;
+};
+
 enum class SenderKind { switchOption, link };
 
 // How far the sender got when the signal came.
@@ -343,19 +392,7 @@ void PrintTo(const SendInterruption& interruption, std::ostream* out)
     *out << interruption.name;
 }
 
-class SwitchCutShortTest : public SwitchRunningCopyTest, public ::testing::WithParamInterface<SendInterruption> {
-protected:
-    // What the process wrote on standard output while the test waited, and
-    // after.
-    QString output;
-    bool waitForOutput(QProcess& process, const QString& text)
-    {
-        return waitUntil(process, [&] {
-            output += QString::fromUtf8(process.readAllStandardOutput());
-            return output.contains(text);
-        });
-    }
-};
+class SwitchCutShortTest : public SwitchRunningCopyTest, public ::testing::WithParamInterface<SendInterruption> {};
 
 } // namespace
 
@@ -365,6 +402,8 @@ TEST_P(SwitchCutShortTest, SaysWhatHappenedAndExitsZeroOnlyOnceTheSwitchWasDone)
     const bool here = when.step == SendStep::switchingHere || when.step == SendStep::landedHere;
     const QString link = QStringLiteral("tessaroom://switch/3");
     const qint64 me = QCoreApplication::applicationPid();
+    // What the sender wrote on standard output while the test waited, and after.
+    QString output;
     std::optional<HeldLinkPeer> peer;
     if (!here) {
         peer.emplace(socketPath(), when.step == SendStep::connecting ? 0 : 8);
@@ -408,7 +447,10 @@ TEST_P(SwitchCutShortTest, SaysWhatHappenedAndExitsZeroOnlyOnceTheSwitchWasDone)
         break;
     }
     case SendStep::switchingHere:
-        ASSERT_TRUE(waitForOutput(sender, QStringLiteral("switching to Desktop 2 'Desktop 2'\n")));
+        ASSERT_TRUE(waitUntil(sender, [&] {
+            output += QString::fromUtf8(sender.readAllStandardOutput());
+            return output.contains(QStringLiteral("switching to Desktop 2 'Desktop 2'\n"));
+        }));
         break;
     case SendStep::landedHere:
         ASSERT_TRUE(waitUntil(sender, [&] { return landed.match(switchesLog(QStringLiteral("sender-state"))).hasMatch(); }));

@@ -171,10 +171,8 @@ bool TestProcesses::ended(qint64 pid)
 
 QStringList TestProcesses::asAnotherUser(const QString& program)
 {
-    const QString user = QString::number(anotherUser);
-    const QStringList command{QStringLiteral("setpriv"), QStringLiteral("--reuid=") + user,
-                              QStringLiteral("--regid=") + user, QStringLiteral("--clear-groups"), QStringLiteral("--")};
-    if (::geteuid() != 0 || QStandardPaths::findExecutable(command.first()).isEmpty())
+    const QStringList command = asMachineUser(anotherUser);
+    if (command.isEmpty())
         return {};
     const QStringList test{QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("test -x \"$0\""), program};
     return run(command.first(), command.mid(1) + test).exitCode == 0 ? command : QStringList{};
@@ -211,7 +209,7 @@ std::optional<uid_t> TestProcesses::machineUser(const QString& name, const QStri
 QStringList TestProcesses::asMachineUser(uid_t user)
 {
     const passwd* entry = ::getpwuid(user);
-    if (!entry)
+    if (::geteuid() != 0 || !entry || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         return {};
     return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(entry->pw_gid),
             QStringLiteral("--init-groups"), QStringLiteral("--")};

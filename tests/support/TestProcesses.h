@@ -83,7 +83,8 @@ public:
     // this process is root and has useradd and groupadd.
     static std::optional<uid_t> machineUser(const QString& name, const QStringList& groups = {});
     // The command to put before program to run it as user, with its primary
-    // group and every group the user database gives it.
+    // group and every group the user database gives it; empty unless this
+    // process is root and has setpriv.
     static QStringList asMachineUser(uid_t user);
 
     // Gone, or a zombie not reaped yet.

@@ -998,34 +998,33 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingU
             << holder.readAllStandardError().toStdString();
         ASSERT_TRUE(QFileInfo(lock).isFile());
 
-        if (!round.killed) {
-            // Turned away, and nothing of the holder's is set aside.
+        // The one that finishes: the holder, or, once it was killed, the other.
+        QProcess* finishing = &holder;
+        if (round.killed) {
+            // Its lock file stays, and the reader cannot hold it.
+            ASSERT_TRUE(processes.signal(holder, SIGKILL));
+            ASSERT_TRUE(holder.waitForFinished(60000));
+            ASSERT_TRUE(QFileInfo(lock).isFile());
+            const LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
+            EXPECT_FALSE(reader.holding());
+            resetApp(round.other);
+            finishing = &installAs(processes, round.other, QStringLiteral("none"));
+        } else {
             QProcess& other = installAs(processes, round.other, QStringLiteral("none"));
             ASSERT_TRUE(other.waitForFinished(60000));
             const QByteArray said = other.readAllStandardError();
             EXPECT_EQ(other.exitCode(), 1) << said.toStdString();
             EXPECT_TRUE(said.contains("install: another install is under way\n")) << said.toStdString();
             holder.closeWriteChannel();
-            ASSERT_TRUE(holder.waitForFinished(60000));
-            EXPECT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
-            EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
-            EXPECT_TRUE(hiddenSiblings(apps_).isEmpty()) << hiddenSiblings(apps_).join(u' ').toStdString();
-            continue;
         }
-        // The holder is killed: its lock file stays, the reader cannot
-        // hold it, and the other writer takes it.
-        ASSERT_TRUE(processes.signal(holder, SIGKILL));
-        ASSERT_TRUE(holder.waitForFinished(60000));
-        ASSERT_TRUE(QFileInfo(lock).isFile());
-        const LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
-        EXPECT_FALSE(reader.holding());
-        resetApp(round.other);
-        QProcess& other = installAs(processes, round.other, QStringLiteral("none"));
-        ASSERT_TRUE(other.waitForFinished(60000));
-        EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+        ASSERT_TRUE(finishing->waitForFinished(60000));
+        EXPECT_EQ(finishing->exitCode(), 0) << finishing->readAllStandardError().toStdString();
         EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
-        EXPECT_FALSE(QFileInfo::exists(lock));
-        EXPECT_TRUE(QDir(apps_).entryList({lockFile + QStringLiteral("-set-aside-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        // No lock file left, nothing of the holder's set aside; a killed
+        // holder's staged copy is not the other writer's to remove.
+        const QStringList left = round.killed ? QDir(apps_).entryList({lockFile + QStringLiteral("*")}, QDir::AllEntries | QDir::Hidden)
+                                              : hiddenSiblings(apps_);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
     }
 }
 

@@ -18,14 +18,15 @@ TOOLS = ["openbox", "xsetroot", "xset", "xprop", "import", "xcompmgr", "xdotool"
 
 
 def wait_until(condition, what, timeout=WAIT, step=0.05):
-    """Polls condition until it answers something true; raises after timeout."""
+    """Polls condition until it answers something true; raises after timeout,
+    saying what (or what() answers, for what is known only then)."""
     deadline = time.monotonic() + timeout
     while True:
         answer = condition()
         if answer:
             return answer
         if time.monotonic() > deadline:
-            raise TimeoutError(what)
+            raise TimeoutError(what() if callable(what) else what)
         time.sleep(step)
 
 

@@ -42,15 +42,20 @@ def frame_of(session, window, client):
     return (x - left, y - top, width + left + right, height + top + bottom), top
 
 
-def stored_frame(session):
-    """The settings window's frame as the app last recorded it: (x, y) of the
-    frame's top-left corner, then the client area's width and height; None
-    before the first record."""
+def stored(session, read):
+    """read(the app's preferences as written to disk), or None when there are
+    none yet or they do not hold what read looks for."""
     try:
         with open(os.path.join(session.home, ".config", "tessaroom", "app.tessaroom.json")) as f:
-            return tuple(int(part) for part in json.load(f)[SETTINGS_KEY]["string"].split())
+            return read(json.load(f))
     except (OSError, KeyError, TypeError, ValueError):
         return None
+
+
+def stored_frame(session):
+    """The settings window's frame as the app last recorded it: (x, y) of the
+    frame's top-left corner, then the client area's width and height."""
+    return stored(session, lambda preferences: tuple(int(part) for part in preferences[SETTINGS_KEY]["string"].split()))
 
 
 def open_settings(session, app):
@@ -81,10 +86,7 @@ def placed_settings(session, window):
         x, y = record[0] + int(left / scale + 0.5), record[1] + int(top / scale + 0.5)
         placed_at = tuple(round(value * scale) for value in (x, y) + record[2:])
         return (window, now) if placed_at == now else None
-    try:
-        return wait_until(placed, "")
-    except TimeoutError:
-        raise TimeoutError("the settings window was never placed where the app recorded it: %s" % seen)
+    return wait_until(placed, lambda: "the settings window was never placed where the app recorded it: %s" % seen)
 
 
 def key(session, combination):
@@ -210,12 +212,8 @@ def check_keys(session, process, failures):
 
 def stored_names(session):
     """The desktop names in the names store as written to disk."""
-    try:
-        with open(os.path.join(session.home, ".config", "tessaroom", "app.tessaroom.json")) as f:
-            data = json.load(f)["Tessaroom.meta.v2"]["data"]
-        return [entry.get("name") for entry in json.loads(base64.b64decode(data)).values()]
-    except (OSError, KeyError, ValueError):
-        return []
+    return stored(session, lambda preferences: [entry.get("name") for entry in json.loads(
+        base64.b64decode(preferences["Tessaroom.meta.v2"]["data"])).values()]) or []
 
 
 def check_editor_goes(session, app, process, failures):
