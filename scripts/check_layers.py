@@ -7,13 +7,14 @@ app runs on, the simulation (platform/sim/) and this machine's pieces that
 feed it (platform/linux/, which may use the simulation but not the other way
 round), is included only by the app's start-up (src/main.cpp); tests,
 benches and tools live outside src/ and are not checked. Qt Widgets headers
-are for src/ui and the folders above it (and the machine). The simulation
+are for src/ui and the folders above it (and the machine): every folder whose
+library cannot reach ui is below the windows. The simulation
 includes nothing that reaches a real session (processes, the tray, sockets,
 the X server) and calls none of the toolkit's questions to the real window
 system (the pointer, the screens, frame margins, window moves, the window
 under a point): that is platform/linux's, behind sim/SessionHooks.h.
 
-Usage: check_layers.py SRC_DIR [--widgets-headers DIR[;DIR...]]
+Usage: check_layers.py [--self-test] SRC_DIR [--widgets-headers DIR[;DIR...]]
 Prints one line per broken rule, naming the file, the include and the rule,
 and exits 1; exits 0 when every include is allowed.
 """
@@ -22,6 +23,7 @@ import argparse
 import os
 import re
 import sys
+import tempfile
 
 # What each library links directly; keep in step with CMakeLists.txt and the
 # picture in docs/architecture.md.
@@ -42,8 +44,9 @@ LINKS = {
     "app": ["debug"],
 }
 
-# Folders that may not see Qt Widgets.
-NO_WIDGETS = {"platform", "store", "engine", "switching"}
+# Where Qt Widgets start; the machine (platform/sim, platform/linux) draws its
+# own windows and uses them privately.
+WIDGETS_FROM = "ui"
 
 # The app's start-up: everything, the machine included.
 STARTUP = "main.cpp"
@@ -84,6 +87,12 @@ def allowed(folder):
     return seen
 
 
+def without_widgets():
+    """The library folders placed below the windows: all that cannot reach ui."""
+    return {folder for folder in LINKS
+            if folder not in MACHINE and WIDGETS_FROM not in allowed(folder)}
+
+
 def folder_of(src, path):
     """The library folder a file under src belongs to, or None for start-up."""
     relative = os.path.relpath(os.path.dirname(path), src).replace(os.sep, "/")
@@ -115,6 +124,7 @@ def widgets_headers(dirs):
 
 def check(src, widgets):
     problems = []
+    no_widgets = without_widgets()
     for root, dirs, files in os.walk(src):
         dirs.sort()
         for file in sorted(files):
@@ -146,7 +156,7 @@ def check(src, widgets):
                     name = match.group(2)
                     close = ">" if match.group(1) == "<" else '"'
                     where = f"{shown}:{number}: #include {match.group(1)}{name}{close}"
-                    if folder in NO_WIDGETS and name in widgets:
+                    if folder in no_widgets and name in widgets:
                         problems.append(f"{where}: src/{folder} may not use Qt Widgets "
                                         f"(Widgets start at src/ui)")
                         continue
@@ -169,11 +179,48 @@ def check(src, widgets):
     return problems
 
 
+def self_test():
+    """Plants a Widgets include in every library folder of a scratch tree and
+    checks the rule fires in exactly those below the windows, so a folder left
+    out of the rule (as update once was) fails here."""
+    below = {"platform", "store", "engine", "switching", "update"}
+    failures = []
+    if not below <= without_widgets():
+        failures.append(f"folders below the windows that may use Widgets: "
+                        f"{', '.join(sorted(below - without_widgets()))}")
+    with tempfile.TemporaryDirectory() as scratch:
+        src = os.path.join(scratch, "src")
+        for folder in LINKS:
+            os.makedirs(os.path.join(src, folder), exist_ok=True)
+            with open(os.path.join(src, folder, "Planted.cpp"), "w", encoding="utf-8") as planted:
+                planted.write("#include <QWidget>\n")
+        flagged = {problem.split("/Planted.cpp", 1)[0].removeprefix("src/")
+                   for problem in check(src, widgets_headers([]) | {"QWidget"})
+                   if "may not use Qt Widgets" in problem}
+    expected = without_widgets()
+    if flagged != expected:
+        failures.append(f"a Widgets include was flagged in {sorted(flagged)}, expected {sorted(expected)}")
+    for failure in failures:
+        print(f"self test: {failure}")
+    if failures:
+        return 1
+    print(f"self test: a Widgets include is refused in {', '.join(sorted(expected))}")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("src")
+    parser.add_argument("src", nargs="?")
     parser.add_argument("--widgets-headers", default="")
+    parser.add_argument("--self-test", action="store_true",
+                        help="check the checker on a scratch tree, then SRC if given")
     arguments = parser.parse_args()
+    if arguments.self_test:
+        status = self_test()
+        if status or arguments.src is None:
+            return status
+    elif arguments.src is None:
+        parser.error("SRC_DIR is required")
     src = os.path.realpath(arguments.src)
     widgets = widgets_headers(arguments.widgets_headers.split(";"))
     problems = check(src, widgets)
