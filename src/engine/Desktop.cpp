@@ -72,12 +72,3 @@ QColor Desktop::swatchColor() const
 {
     return isTransparent() ? Palette::neutral() : tileColor();
 }
-
-std::optional<Hotkey> Desktop::effectiveHotkey(const Settings& settings) const
-{
-    if (auto own = hotkey())
-        return own;
-    if (settings.directJumpEnabled())
-        return Hotkey::digit(number, settings.directJumpModifiers());
-    return std::nullopt;
-}

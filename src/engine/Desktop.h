@@ -11,8 +11,6 @@
 
 #include <optional>
 
-class Settings;
-
 // One ordinary desktop as the system shows it: a snapshot taken by the
 // engine's refresh. What the user sees of it (name, icon, colour) is read
 // from the names store and the settings whenever asked.
@@ -45,6 +43,4 @@ struct Desktop {
     bool isTransparent() const;
     QColor tileColor() const;
     QColor swatchColor() const;
-    // The own shortcut, else the number shortcut when those are on.
-    std::optional<Hotkey> effectiveHotkey(const Settings& settings) const;
 };

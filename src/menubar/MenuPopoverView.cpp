@@ -10,6 +10,7 @@
 #include "store/Settings.h"
 #include "store/Timers.h"
 #include "switching/Accessibility.h"
+#include "switching/HotkeyPlan.h"
 #include "ui/AccentButton.h"
 #include "ui/AppCommands.h"
 #include "ui/EditSpaceView.h"
@@ -284,9 +285,9 @@ void MenuPopoverView::buildHeader()
         subtitle->addWidget(textLabel(Format::duration(seconds), Theme::font(11), Theme::textSecondary(),
                                       QStringLiteral("headerTime")));
     }
-    if (const auto hotkey = current->effectiveHotkey(settings)) {
+    if (const auto key = HotkeyPlan(settings, engine.desktops()).keyFor(*current)) {
         subtitle->addWidget(textLabel(QStringLiteral("·"), Theme::font(11), Theme::textSecondary(), {}));
-        subtitle->addWidget(textLabel(hotkey->display(), Theme::displayFont(11, QFont::DemiBold),
+        subtitle->addWidget(textLabel(key->hotkey.display(), Theme::displayFont(11, QFont::DemiBold),
                                       Theme::textSecondary(), QStringLiteral("headerShortcut")));
     }
     subtitle->addStretch(1);
@@ -330,6 +331,7 @@ void MenuPopoverView::buildList()
     sectionHeaders_.clear();
     QHash<quint64, PopoverSpaceRow*> kept;
     rowOrder_.clear();
+    const HotkeyPlan keys(Settings::shared(), engine.desktops());
     for (qsizetype index = 0; index < displays.size(); ++index) {
         if (headers) {
             auto* section = new QWidget(listContent_);
@@ -347,10 +349,13 @@ void MenuPopoverView::buildList()
         for (const Desktop& desktop : onDisplay) {
             PopoverSpaceRow* row = rowsByID_.take(desktop.id());
             const QList<SpaceApp> apps = engine.apps(desktop);
+            std::optional<Hotkey> shortcut;
+            if (const auto key = keys.keyFor(desktop))
+                shortcut = key->hotkey;
             if (row)
-                row->update(desktop, apps, model_.frontApp);
+                row->update(desktop, shortcut, apps, model_.frontApp);
             else
-                row = new PopoverSpaceRow(desktop, apps, model_.frontApp, model_, listContent_);
+                row = new PopoverSpaceRow(desktop, shortcut, apps, model_.frontApp, model_, listContent_);
             kept.insert(desktop.id(), row);
             rowOrder_.append(row);
             listBox_->addWidget(row);

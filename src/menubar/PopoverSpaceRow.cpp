@@ -59,11 +59,13 @@ protected:
 
 } // namespace
 
-PopoverSpaceRow::PopoverSpaceRow(const Desktop& desktop, const QList<SpaceApp>& apps,
+PopoverSpaceRow::PopoverSpaceRow(const Desktop& desktop, const std::optional<Hotkey>& shortcut,
+                                 const QList<SpaceApp>& apps,
                                  const std::optional<platform::RunningApplication>& frontApp, PopoverModel& model,
                                  QWidget* parent)
     : QWidget(parent)
     , desktop_(desktop)
+    , shortcut_(shortcut)
     , apps_(apps)
     , frontApp_(frontApp)
     , model_(model)
@@ -76,10 +78,12 @@ PopoverSpaceRow::PopoverSpaceRow(const Desktop& desktop, const QList<SpaceApp>& 
     build();
 }
 
-void PopoverSpaceRow::update(const Desktop& desktop, const QList<SpaceApp>& apps,
+void PopoverSpaceRow::update(const Desktop& desktop, const std::optional<Hotkey>& shortcut,
+                             const QList<SpaceApp>& apps,
                              const std::optional<platform::RunningApplication>& frontApp)
 {
     desktop_ = desktop;
+    shortcut_ = shortcut;
     apps_ = apps;
     frontApp_ = frontApp;
     if (signature() != built_)
@@ -94,8 +98,8 @@ QString PopoverSpaceRow::signature() const
         + QString::number(desktop_.hasName()) + u'|' + desktop_.icon().stringValue() + u'|'
         + QString::number(desktop_.color().intValue()) + u'|'
         + QString::number(settings.moveWindowEnabled());
-    if (const auto hotkey = desktop_.effectiveHotkey(settings))
-        text += u'|' + hotkey->display();
+    if (shortcut_)
+        text += u'|' + shortcut_->display();
     text += QStringLiteral("|front:") + (frontApp_ ? QString::number(frontApp_->processIdentifier) : QString());
     for (const SpaceApp& app : apps_)
         text += u'|' + QString::number(app.pid) + u':' + app.name + u':' + app.badge.value_or(QString());
@@ -112,7 +116,6 @@ void PopoverSpaceRow::build()
     sendButton_ = nullptr;
     editButton_ = nullptr;
 
-    const Settings& settings = Settings::shared();
     content_ = new QWidget(this);
     auto* row = new QHBoxLayout(content_);
     row->setContentsMargins(9, 6, 9, 6);
@@ -148,10 +151,10 @@ void PopoverSpaceRow::build()
     row->addLayout(text, 1);
     row->addSpacing(6);
 
-    if (const auto hotkey = desktop_.effectiveHotkey(settings)) {
-        keyCap_ = new KeyCap(hotkey->display(), 10, content_);
+    if (shortcut_) {
+        keyCap_ = new KeyCap(shortcut_->display(), 10, content_);
         keyCap_->setObjectName(QStringLiteral("keyCap"));
-        keyCap_->setToolTip(KeyNames::describe(*hotkey));
+        keyCap_->setToolTip(KeyNames::describe(*shortcut_));
         row->addWidget(keyCap_);
     }
     if (desktop_.isCurrent) {

@@ -31,12 +31,13 @@ public:
     static constexpr double appIconSize = 14;
     static constexpr double trailingButtonSize = 24;
 
-    PopoverSpaceRow(const Desktop& desktop, const QList<SpaceApp>& apps,
+    // shortcut: the key that goes to the desktop (HotkeyPlan::keyFor), if any.
+    PopoverSpaceRow(const Desktop& desktop, const std::optional<Hotkey>& shortcut, const QList<SpaceApp>& apps,
                     const std::optional<platform::RunningApplication>& frontApp, PopoverModel& model,
                     QWidget* parent = nullptr);
 
     // Rebuilds the content only when something it shows changed.
-    void update(const Desktop& desktop, const QList<SpaceApp>& apps,
+    void update(const Desktop& desktop, const std::optional<Hotkey>& shortcut, const QList<SpaceApp>& apps,
                 const std::optional<platform::RunningApplication>& frontApp);
     const Desktop& desktop() const { return desktop_; }
     bool isHovering() const { return hovering_; }
@@ -61,6 +62,7 @@ private:
     void edit();
 
     Desktop desktop_;
+    std::optional<Hotkey> shortcut_;
     QList<SpaceApp> apps_;
     std::optional<platform::RunningApplication> frontApp_;
     PopoverModel& model_;

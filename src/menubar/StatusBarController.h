@@ -19,6 +19,7 @@
 #include <vector>
 
 class AppCommands;
+class HotkeyPlan;
 class QWidget;
 class Settings;
 class SpaceEngine;
@@ -150,7 +151,7 @@ private:
     void setBesideNotch(bool aside);
     Look lookOf(const Desktop& desktop) const;
     QImage menuImage(const Desktop& desktop);
-    void addDesktopItem(const Desktop& desktop);
+    void addDesktopItem(const Desktop& desktop, const HotkeyPlan& keys);
     void scheduleCheck(double delay);
 
     std::unique_ptr<platform::StatusItem> item_;

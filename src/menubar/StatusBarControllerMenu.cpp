@@ -3,6 +3,7 @@
 #include "engine/SpaceEngine.h"
 #include "store/Hotkey.h"
 #include "store/Settings.h"
+#include "switching/HotkeyPlan.h"
 #include "ui/AppCommands.h"
 #include "ui/Glyph.h"
 
@@ -47,17 +48,17 @@ QImage StatusBarController::menuImage(const Desktop& desktop)
     return menuImages_.back().second;
 }
 
-void StatusBarController::addDesktopItem(const Desktop& desktop)
+void StatusBarController::addDesktopItem(const Desktop& desktop, const HotkeyPlan& keys)
 {
     platform::MenuItem item;
     item.title = desktop.displayName();
     item.image = menuImage(desktop);
     item.representedObject = QVariant::fromValue<quint64>(desktop.id());
     item.state = desktop.isCurrent ? platform::MenuItem::State::on : platform::MenuItem::State::off;
-    if (desktop.hotkey())
-        setKeyEquivalent(item, desktop.hotkey());
-    else if (settings_.showShortcutsInMenu())
-        setKeyEquivalent(item, desktop.effectiveHotkey(settings_));
+    // Only a key that goes there: an own shortcut another binding holds, or a
+    // number shortcut an own shortcut took, shows nothing.
+    if (const auto key = keys.keyFor(desktop); key && (key->own || settings_.showShortcutsInMenu()))
+        setKeyEquivalent(item, key->hotkey);
     item.action = [this](const platform::MenuItem& sender) { switchTo(sender); };
     menu_.addItem(item);
 }
@@ -74,8 +75,9 @@ void StatusBarController::buildMenu()
         menu_.addItem(heading);
         menu_.addItem(platform::MenuItem::separator());
     }
+    const HotkeyPlan keys(settings_, engine_.desktops());
     for (const Desktop& desktop : engine_.desktops())
-        addDesktopItem(desktop);
+        addDesktopItem(desktop, keys);
     menu_.addItem(platform::MenuItem::separator());
 
     const auto command = [this](const QString& title, void (StatusBarController::*action)()) {

@@ -7,6 +7,7 @@
 #include "settings/SystemShortcutRow.h"
 #include "store/KeyNames.h"
 #include "store/Settings.h"
+#include "switching/HotkeyPlan.h"
 #include "ui/HotkeyRecorder.h"
 #include "ui/KeyCap.h"
 #include "ui/RowDivider.h"
@@ -194,9 +195,10 @@ void ShortcutsPage::refreshGrid()
     }
     QList<QWidget*> cells;
     const QList<Desktop>& desktops = services_.engine.desktops();
+    const HotkeyPlan keys(services_.settings, desktops);
     for (qsizetype i = 0; i < std::min<qsizetype>(desktops.size(), Hotkey::digitLimit); ++i) {
-        if (const std::optional<Hotkey> hotkey = desktops[i].effectiveHotkey(services_.settings))
-            cells.append(shortcutCell(*hotkey, desktops[i].displayName()));
+        if (const auto key = keys.keyFor(desktops[i]))
+            cells.append(shortcutCell(key->hotkey, desktops[i].displayName()));
     }
     grid_->setCells(cells);
 }

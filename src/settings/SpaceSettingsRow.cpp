@@ -91,10 +91,11 @@ QWidget* fixedColumn(int width)
 
 } // namespace
 
-SpaceSettingsRow::SpaceSettingsRow(const Desktop& desktop, const QList<SpaceApp>& apps,
-                                   const SettingsServices& services, QWidget* parent)
+SpaceSettingsRow::SpaceSettingsRow(const Desktop& desktop, const std::optional<HotkeyPlan::DesktopKey>& shortcut,
+                                   const QList<SpaceApp>& apps, const SettingsServices& services, QWidget* parent)
     : QWidget(parent)
     , desktop_(desktop)
+    , shortcut_(shortcut)
     , services_(services)
     , lastStoredName_(desktop.meta().name)
 {
@@ -150,9 +151,11 @@ SpaceSettingsRow::~SpaceSettingsRow()
         popover_->dismissSilently();
 }
 
-void SpaceSettingsRow::refresh(const Desktop& desktop, const QList<SpaceApp>& apps)
+void SpaceSettingsRow::refresh(const Desktop& desktop, const std::optional<HotkeyPlan::DesktopKey>& shortcut,
+                               const QList<SpaceApp>& apps)
 {
     desktop_ = desktop;
+    shortcut_ = shortcut;
     tile_->setDesktop(desktop_);
     name_->setPlaceholderText(SettingsTexts::desktopNumber(desktop_.number));
     const QString stored = desktop_.meta().name;
@@ -192,11 +195,11 @@ void SpaceSettingsRow::refreshMarks()
     auto* shortcutLayout = static_cast<QHBoxLayout*>(shortcutColumn_->layout());
     SettingsWidgets::clear(shortcutLayout);
     keyCap_ = nullptr;
-    if (const std::optional<Hotkey> hotkey = desktop_.effectiveHotkey(services_.settings)) {
-        keyCap_ = new KeyCap(hotkey->display());
+    if (shortcut_) {
+        keyCap_ = new KeyCap(shortcut_->hotkey.display());
         keyCap_->setObjectName(QStringLiteral("keyCap"));
-        keyCap_->setToolTip(KeyNames::describe(*hotkey));
-        setOpacity(keyCap_, desktop_.hotkey() ? 1.0 : numberShortcutOpacity);
+        keyCap_->setToolTip(KeyNames::describe(shortcut_->hotkey));
+        setOpacity(keyCap_, shortcut_->own ? 1.0 : numberShortcutOpacity);
         shortcutLayout->addStretch(1);
         shortcutLayout->addWidget(keyCap_, 0, Qt::AlignRight | Qt::AlignVCenter);
     }

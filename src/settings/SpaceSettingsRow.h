@@ -3,6 +3,7 @@
 #include "engine/Desktop.h"
 #include "engine/SpaceApp.h"
 #include "settings/SettingsServices.h"
+#include "switching/HotkeyPlan.h"
 
 #include <QList>
 #include <QPointer>
@@ -27,14 +28,16 @@ class SpaceTileButton;
 class SpaceSettingsRow : public QWidget {
     Q_OBJECT
 public:
-    SpaceSettingsRow(const Desktop& desktop, const QList<SpaceApp>& apps, const SettingsServices& services,
-                     QWidget* parent = nullptr);
+    // shortcut: the key that goes to the desktop (HotkeyPlan::keyFor), if any.
+    SpaceSettingsRow(const Desktop& desktop, const std::optional<HotkeyPlan::DesktopKey>& shortcut,
+                     const QList<SpaceApp>& apps, const SettingsServices& services, QWidget* parent = nullptr);
     ~SpaceSettingsRow() override;
 
     const Desktop& desktop() const { return desktop_; }
     // Takes the engine's new value for the desktop and redraws; follows a
     // change of the stored name.
-    void refresh(const Desktop& desktop, const QList<SpaceApp>& apps);
+    void refresh(const Desktop& desktop, const std::optional<HotkeyPlan::DesktopKey>& shortcut,
+                 const QList<SpaceApp>& apps);
 
     QLineEdit* nameField() const { return name_; }
     SpaceTileButton* tileButton() const { return tile_; }
@@ -64,6 +67,7 @@ private:
     void refreshMarks();
 
     Desktop desktop_;
+    std::optional<HotkeyPlan::DesktopKey> shortcut_;
     SettingsServices services_;
     QString lastStoredName_;
     bool hovering_ = false;

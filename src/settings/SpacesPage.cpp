@@ -6,6 +6,7 @@
 #include "settings/SettingsWidgets.h"
 #include "settings/SpaceSettingsRow.h"
 #include "store/SpaceStore.h"
+#include "switching/HotkeyPlan.h"
 #include "ui/RowDivider.h"
 #include "ui/SectionHeader.h"
 #include "ui/SettingsCard.h"
@@ -71,9 +72,10 @@ void SpacesPage::reload()
         rebuild();
         return;
     }
+    const HotkeyPlan keys(services_.settings, services_.engine.desktops());
     for (const Desktop& desktop : services_.engine.desktops()) {
         if (SpaceSettingsRow* row = rows_.value(desktop.id()))
-            row->refresh(desktop, services_.engine.apps(desktop));
+            row->refresh(desktop, keys.keyFor(desktop), services_.engine.apps(desktop));
     }
 }
 
@@ -86,6 +88,7 @@ void SpacesPage::rebuild()
 
     QHash<quint64, SpaceSettingsRow*> kept;
     const QList<SkyLight::Display>& displays = services_.engine.displays();
+    const HotkeyPlan keys(services_.settings, services_.engine.desktops());
     for (qsizetype i = 0; i < displays.size(); ++i) {
         if (displays.size() >= 2) {
             auto* header = new SectionHeader(SettingsTexts::displayHeader(i));
@@ -100,9 +103,9 @@ void SpacesPage::rebuild()
             const QList<SpaceApp> apps = services_.engine.apps(desktop);
             SpaceSettingsRow* row = rows_.take(desktop.id());
             if (row)
-                row->refresh(desktop, apps);
+                row->refresh(desktop, keys.keyFor(desktop), apps);
             else
-                row = new SpaceSettingsRow(desktop, apps, services_);
+                row = new SpaceSettingsRow(desktop, keys.keyFor(desktop), apps, services_);
             card->addRow(row);
             kept.insert(desktop.id(), row);
             if (k + 1 < desktops.size())

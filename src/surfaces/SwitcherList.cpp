@@ -1,7 +1,9 @@
 #include "surfaces/SwitcherList.h"
 
+#include "store/Settings.h"
 #include "surfaces/SwitcherModel.h"
 #include "surfaces/SwitcherRow.h"
+#include "switching/HotkeyPlan.h"
 #include "ui/KitShapes.h"
 #include "ui/Theme.h"
 #include "ui/ViewEnvironment.h"
@@ -175,8 +177,13 @@ void SwitcherList::rebuild()
     rowsLayout->setContentsMargins(stackSideMargin, stackTopMargin, stackSideMargin, 0);
     rowsLayout->setSpacing(int(rowSpacing));
     rows_.reserve(desktops.size());
+    // Digits jump only while nothing is typed.
+    std::optional<HotkeyPlan> keys;
+    if (model_.query().isEmpty())
+        keys.emplace(Settings::shared(), model_.all());
     for (int i = 0; i < desktops.size(); ++i) {
-        auto* row = new SwitcherRow(model_, i, desktops[i], stack);
+        const std::optional<Hotkey> digitKey = keys ? keys->digitKeyFor(desktops[i]) : std::nullopt;
+        auto* row = new SwitcherRow(model_, i, desktops[i], digitKey, stack);
         rowsLayout->addWidget(row);
         rows_.append(row);
     }

@@ -1,6 +1,5 @@
 #include "surfaces/SwitcherRow.h"
 
-#include "store/KeyNames.h"
 #include "surfaces/SwitcherModel.h"
 #include "ui/AppIconsRow.h"
 #include "ui/Glyph.h"
@@ -50,7 +49,8 @@ QSizeF capsuleSize(const QString& text, double leading)
 }
 } // namespace
 
-SwitcherRow::SwitcherRow(SwitcherModel& model, int index, const Desktop& desktop, QWidget* parent)
+SwitcherRow::SwitcherRow(SwitcherModel& model, int index, const Desktop& desktop,
+                         const std::optional<Hotkey>& digitKey, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , index_(index)
@@ -65,11 +65,9 @@ SwitcherRow::SwitcherRow(SwitcherModel& model, int index, const Desktop& desktop
         appIcons_ = new AppIconsRow(apps, appIconSize, false, {}, appIconLimit, this);
         appIcons_->setObjectName(QStringLiteral("rowAppIcons"));
     }
-    if (model.query().isEmpty()) {
-        if (const auto digit = KeyNames::digitName(desktop.number)) {
-            keyCap_ = new KeyCap(*digit, 11, this);
-            keyCap_->setObjectName(QStringLiteral("rowKeyCap"));
-        }
+    if (digitKey) {
+        keyCap_ = new KeyCap(digitKey->display(), 11, this);
+        keyCap_->setObjectName(QStringLiteral("rowKeyCap"));
     }
     placeChildren();
 }

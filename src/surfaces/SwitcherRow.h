@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Desktop.h"
+#include "store/Hotkey.h"
 #include "ui/AppIconsRow.h"
 #include "ui/KeyCap.h"
 
@@ -14,15 +15,17 @@ class SwitcherModel;
 
 // One row of the Quick Switcher's list: the desktop's tile, its name with the
 // apps on it (or its number when it is named and has none), then the app a
-// switch would open, the "Current" or "Last" tag, the digit key while the
-// query is empty, and the return mark on the selected row. 44 points high;
+// switch would open, the "Current" or "Last" tag, the digit key it is given
+// (while the query is empty and the key jumps there), and the return mark on
+// the selected row. 44 points high;
 // reads the model whenever it draws, so a selection change only repaints.
 class SwitcherRow : public QWidget {
     Q_OBJECT
 public:
     static constexpr double height = 44;
 
-    SwitcherRow(SwitcherModel& model, int index, const Desktop& desktop, QWidget* parent = nullptr);
+    SwitcherRow(SwitcherModel& model, int index, const Desktop& desktop, const std::optional<Hotkey>& digitKey,
+                QWidget* parent = nullptr);
 
     const Desktop& desktop() const { return desktop_; }
     int index() const { return index_; }

@@ -6,7 +6,6 @@
 #include "switching/AppActions.h"
 #include "switching/HotkeyCenter.h"
 
-#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -19,12 +18,6 @@ QString signaturePart(const std::optional<Hotkey>& hotkey)
 QString flag(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-void registerIfSet(const std::optional<Hotkey>& hotkey, std::function<void()> action)
-{
-    if (hotkey)
-        HotkeyCenter::shared().registerHotkey(*hotkey, std::move(action));
 }
 
 // Sends the front window to desktop number; without following it, a toast
@@ -59,10 +52,9 @@ void HotkeyBindings::apply()
         return;
     signature_ = signature;
     HotkeyCenter::shared().unregisterAll();
-    registerGlobalHotkeys();
-    QSet<QString> taken;
-    registerDesktopShortcuts(taken);
-    registerNumberShortcuts(taken);
+    const HotkeyPlan plan(Settings::shared(), SpaceEngine::shared().desktops());
+    for (const HotkeyPlan::Binding& binding : plan.bindings())
+        HotkeyCenter::shared().registerHotkey(binding.hotkey, action(binding));
 }
 
 QString HotkeyBindings::currentSignature() const
@@ -87,52 +79,36 @@ QString HotkeyBindings::currentSignature() const
     return parts.join(QStringLiteral("|"));
 }
 
-void HotkeyBindings::registerGlobalHotkeys()
+std::function<void()> HotkeyBindings::action(const HotkeyPlan::Binding& binding)
 {
-    const Settings& settings = Settings::shared();
+    using Action = HotkeyPlan::Action;
     AppActions* app = &app_;
-    registerIfSet(settings.switcherHotkey(), [app] { app->toggleQuickSwitcher(); });
-    registerIfSet(settings.jumpBackHotkey(), [] { SpaceEngine::shared().jumpBack(); });
-    registerIfSet(settings.nextHotkey(), [] { SpaceEngine::shared().step(1); });
-    registerIfSet(settings.prevHotkey(), [] { SpaceEngine::shared().step(-1); });
-    registerIfSet(settings.presentationHotkey(), [app] { app->togglePresentation(); });
-}
-
-void HotkeyBindings::registerDesktopShortcuts(QSet<QString>& taken)
-{
-    for (const Desktop& desktop : SpaceEngine::shared().desktops()) {
-        const auto hotkey = desktop.hotkey();
-        if (!hotkey)
-            continue;
-        taken.insert(hotkey->display());
+    switch (binding.action) {
+    case Action::quickSwitcher:
+        return [app] { app->toggleQuickSwitcher(); };
+    case Action::jumpBack:
+        return [] { SpaceEngine::shared().jumpBack(); };
+    case Action::nextDesktop:
+        return [] { SpaceEngine::shared().step(1); };
+    case Action::previousDesktop:
+        return [] { SpaceEngine::shared().step(-1); };
+    case Action::presentation:
+        return [app] { app->togglePresentation(); };
+    case Action::ownShortcut:
         // Looked up at the press: the desktop may have moved or gone since.
-        HotkeyCenter::shared().registerHotkey(*hotkey, [id = desktop.id()] {
+        return [id = binding.desktopID] {
             SpaceEngine& engine = SpaceEngine::shared();
             if (const auto target = engine.desktopWithID(id))
                 engine.switchTo(*target, QStringLiteral("space hotkey"));
-        });
+        };
+    case Action::numberShortcut:
+        return [n = binding.number] {
+            SpaceEngine& engine = SpaceEngine::shared();
+            if (const auto target = engine.desktopWithNumber(n))
+                engine.switchTo(*target, QStringLiteral("hotkey"));
+        };
+    case Action::moveWindow:
+        return [app, n = binding.number] { moveFrontWindow(*app, n); };
     }
-}
-
-void HotkeyBindings::registerNumberShortcuts(const QSet<QString>& taken)
-{
-    const Settings& settings = Settings::shared();
-    const quint32 modifiers = settings.directJumpModifiers();
-    for (qint64 n = 1; n <= Hotkey::digitLimit; ++n) {
-        if (settings.directJumpEnabled()) {
-            const auto hotkey = Hotkey::digit(n, modifiers);
-            // A desktop's own shortcut keeps a combination it shares.
-            if (hotkey && !taken.contains(hotkey->display())) {
-                HotkeyCenter::shared().registerHotkey(*hotkey, [n] {
-                    SpaceEngine& engine = SpaceEngine::shared();
-                    if (const auto target = engine.desktopWithNumber(n))
-                        engine.switchTo(*target, QStringLiteral("hotkey"));
-                });
-            }
-        }
-        if (settings.moveWindowEnabled()) {
-            if (const auto hotkey = Hotkey::digit(n, modifiers | Hotkey::shiftKey))
-                HotkeyCenter::shared().registerHotkey(*hotkey, [app = &app_, n] { moveFrontWindow(*app, n); });
-        }
-    }
+    return {};
 }

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "store/Hotkey.h"
+#include "switching/HotkeyPlan.h"
 
-#include <QSet>
 #include <QString>
+
+#include <functional>
 
 class AppActions;
 
-// Turns the settings and the desktops into the registered global hotkeys:
-// the five global hotkeys, each desktop's own shortcut, the number shortcuts
-// for desktops 1...10 and the move-window shortcuts. Registers everything
-// anew only when something that matters has changed.
+// Registers the global hotkeys of the plan the settings and the desktops make
+// (HotkeyPlan: the five global hotkeys, each desktop's own shortcut, the
+// number shortcuts for desktops 1...10 and the move-window shortcuts) and
+// gives each its action. Registers everything anew only when something that
+// matters has changed.
 class HotkeyBindings {
 public:
     static constexpr double moveToastDuration = 1.4;
@@ -23,9 +25,7 @@ public:
 
 private:
     QString currentSignature() const;
-    void registerGlobalHotkeys();
-    void registerDesktopShortcuts(QSet<QString>& taken);
-    void registerNumberShortcuts(const QSet<QString>& taken);
+    std::function<void()> action(const HotkeyPlan::Binding& binding);
 
     AppActions& app_;
     QString signature_;

@@ -37,7 +37,7 @@ void HotkeyCenter::registerHotkey(const Hotkey& hotkey, std::function<void()> ac
         return;
     }
     const auto id = quint32(nextID_++);
-    entries_[id] = Entry{hotkey, std::move(action), 0};
+    entries_[id] = Entry{hotkey, std::move(action), 0, false};
     if (!suspended_)
         registerWithSystem(id);
 }
@@ -71,11 +71,25 @@ void HotkeyCenter::registerWithSystem(quint32 id)
     const platform::OSStatus status = platform::HotKeys::registerEventHotKey(
         entry.hotkey.keyCode, entry.hotkey.modifiers, {signature, id}, platform::HotKeys::applicationEventTarget(), 0,
         &reference);
-    if (status == platform::Status::noErr) {
+    entry.refused = status != platform::Status::noErr;
+    if (!entry.refused) {
         entry.reference = reference;
         return;
     }
     logRefused(entry.hotkey, QStringLiteral("status ") + QString::number(status));
+}
+
+bool HotkeyCenter::isRefused(const Hotkey& hotkey) const
+{
+    bool stored = false;
+    for (const auto& [id, entry] : entries_) {
+        if (entry.hotkey != hotkey)
+            continue;
+        if (!entry.refused)
+            return false;
+        stored = true;
+    }
+    return stored;
 }
 
 void HotkeyCenter::unregisterFromSystem()

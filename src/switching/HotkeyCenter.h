@@ -30,6 +30,10 @@ public:
     void resume();
 
     bool isSuspended() const { return suspended_; }
+    // The system refused every stored entry of hotkey at its last try, so a
+    // press of it reaches none of them. False when none is stored or one is
+    // yet to be tried; a suspension changes nothing.
+    bool isRefused(const Hotkey& hotkey) const;
     std::size_t entryCount() const { return entries_.size(); }
 
 private:
@@ -37,6 +41,7 @@ private:
         Hotkey hotkey;
         std::function<void()> action;
         platform::EventHotKeyRef reference = 0; // set exactly while registered
+        bool refused = false; // by the system, at the last try
     };
 
     HotkeyCenter();

@@ -62,18 +62,6 @@ TEST_F(DesktopTest, TileColoursFollowTheNumberUnlessAPaletteColourIsStored)
     EXPECT_EQ(desktop(5).tileColor(), Palette::color(12));
 }
 
-TEST_F(DesktopTest, EffectiveShortcut)
-{
-    Settings& settings = Settings::shared();
-    settings.setDirectJumpEnabled(true);
-    EXPECT_EQ(desktop(11).effectiveHotkey(settings), std::nullopt);
-    EXPECT_EQ(desktop(10).effectiveHotkey(settings), Hotkey::digit(10, settings.directJumpModifiers()));
-    settings.setDirectJumpEnabled(false);
-    EXPECT_EQ(desktop(3).effectiveHotkey(settings), std::nullopt);
-    store(7, [](SpaceMeta& meta) { meta.hotkey = Hotkey{KeyCode::g, 0x800}; });
-    EXPECT_EQ(desktop(3).effectiveHotkey(settings), (Hotkey{KeyCode::g, 0x800}));
-}
-
 TEST_F(DesktopTest, TrackedTimeAloneIsNotCustomization)
 {
     SpaceStore::shared().addTime(7, 120);

@@ -111,7 +111,7 @@ TEST_F(ShortcutsPageTest, TheGridShowsTheFirstTenDesktopsAndFollowsTheModifiers)
     const QStringList cells = cellTexts(page);
     ASSERT_EQ(cells.size(), 10);
     EXPECT_EQ(cells[1], own.hotkey->display() + " Code");
-    EXPECT_EQ(cells[0], desktop(1).effectiveHotkey(Settings::shared())->display() + " Desktop 1");
+    EXPECT_EQ(cells[0], Hotkey::digit(1, Hotkey::defaultModifiers)->display() + " Desktop 1");
     EXPECT_TRUE(cells[0].startsWith(QStringLiteral("\u2303\u2325")));
 
     auto& picker = *page.findChild<SegmentPicker*>("modifierPicker");
@@ -122,6 +122,18 @@ TEST_F(ShortcutsPageTest, TheGridShowsTheFirstTenDesktopsAndFollowsTheModifiers)
     EXPECT_TRUE(after[0].startsWith(QStringLiteral("\u2303\u2325\u2318")));
     EXPECT_EQ(after[1], cells[1]);
     keep(page, "shortcuts");
+
+    // Desktop 3's own ⌃⌥⌘1 takes desktop 1's number shortcut: desktop 1
+    // gets no cell.
+    SpaceMeta taking;
+    taking.hotkey = Hotkey::digit(1, 0x1900);
+    store(3, taking);
+    ShortcutsPage reopened(services());
+    reopened.resize(790, reopened.sizeHint().height());
+    const QStringList taken = cellTexts(reopened);
+    ASSERT_EQ(taken.size(), 9);
+    EXPECT_EQ(taken[0], cells[1]);
+    EXPECT_EQ(taken[1], QStringLiteral("⌃⌥⌘1 Desktop 3"));
 }
 
 TEST_F(ShortcutsPageTest, NumberShortcutsOffHideTheGridButNotTheModifiers)

@@ -1,5 +1,6 @@
 #include "surfaces/SwitcherList.h"
 
+#include "store/Settings.h"
 #include "surfaces/SwitcherModel.h"
 #include "surfaces/SwitcherRow.h"
 #include "ui/UiTest.h"
@@ -53,6 +54,19 @@ TEST_F(SwitcherListTest, ANamedDesktopWithoutAppsShowsItsNumberAndAnUnnamedOneNo
     EXPECT_NE(rows[9]->keyCap(), nullptr);
     EXPECT_EQ(rows[9]->keyCap()->text(), QStringLiteral("0"));
     EXPECT_EQ(rows[10]->keyCap(), nullptr);
+
+    // A hotkey on the bare 2 key takes that press before the list sees it.
+    Settings::shared().setSwitcherHotkey(Hotkey::digit(2, 0));
+    SwitcherList taken(model_);
+    EXPECT_EQ(taken.rows()[1]->keyCap(), nullptr);
+    ASSERT_NE(taken.rows()[2]->keyCap(), nullptr);
+    EXPECT_EQ(taken.rows()[2]->keyCap()->text(), QStringLiteral("3"));
+    // Number shortcuts on the bare digits go where the list would.
+    Settings::shared().setSwitcherHotkey(std::nullopt);
+    Settings::shared().setDirectJumpModifiers(0);
+    SwitcherList bare(model_);
+    ASSERT_NE(bare.rows()[1]->keyCap(), nullptr);
+    EXPECT_EQ(bare.rows()[1]->keyCap()->text(), QStringLiteral("2"));
 }
 
 TEST_F(SwitcherListTest, TheCurrentDesktopIsTaggedCurrentEvenWhenItIsAlsoTheLast)

@@ -9,6 +9,7 @@
 #include "switching/AppActions.h"
 #include "switching/HotkeyBindings.h"
 #include "switching/HotkeyCenter.h"
+#include "switching/HotkeyPlan.h"
 
 namespace KeyCode = platform::KeyCode;
 
@@ -68,6 +69,34 @@ protected:
     void giveShortcut(qint64 number, std::optional<Hotkey> hotkey)
     {
         SpaceStore::shared().change(desktop(number).managedID(), [&](SpaceMeta& meta) { meta.hotkey = hotkey; });
+    }
+
+    void standOn(quint64 id)
+    {
+        World::shared().setCurrentSpace(mainDisplay, id);
+        engine().refresh(false);
+    }
+
+    // What each desktop shows beside it: its key, " (n)" after a number
+    // shortcut, "-" for none. On the way each shown key is pressed from
+    // another desktop and must land there, and so must not the number
+    // shortcut of a desktop that shows none.
+    QStringList shownKeys()
+    {
+        bindings.apply();
+        const QList<Desktop> all = engine().desktops();
+        const HotkeyPlan plan(Settings::shared(), all);
+        QStringList shown;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const auto key = plan.keyFor(all[i]);
+            shown.append(key ? key->hotkey.display() + (key->own ? "" : " (n)") : QStringLiteral("-"));
+            const auto tried = key ? key->hotkey : Hotkey::digit(all[i].number, controlOption);
+            standOn(all[(i + 1) % all.size()].id());
+            press(*tried);
+            EXPECT_EQ(current() == all[i].id(), key.has_value())
+                << tried->display().toStdString() << " for desktop " << all[i].number;
+        }
+        return shown;
     }
 
     // Notes of the switches logged so far.
@@ -249,4 +278,64 @@ TEST_F(HotkeyBindingsTest, MoveToastNamesAWindowWhenTheAppHasNoName)
     world.setFrontmostApp(502);
     press(*Hotkey::digit(9, controlOption | 0x200));
     EXPECT_EQ(world.window(102)->spaces, QList<quint64>{14});
+}
+
+// --- the key shown beside a desktop ---
+
+TEST_F(HotkeyBindingsTest, ADesktopShowsOnlyAKeyWhosePressGoesThere)
+{
+    const Hotkey controlOption2 = *Hotkey::digit(2, controlOption);
+    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "⌃⌥4 (n)"}));
+
+    // Desktop 3's own ⌃⌥2 takes the combination from desktop 2.
+    giveShortcut(3, controlOption2);
+    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "-", "⌃⌥2", "⌃⌥4 (n)"}));
+    press(controlOption2);
+    EXPECT_EQ(current(), 13u);
+
+    // The same own shortcut on a later desktop never gets it; that desktop
+    // keeps its number shortcut.
+    giveShortcut(4, controlOption2);
+    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "-", "⌃⌥2", "⌃⌥4 (n)"}));
+    EXPECT_EQ(platform::SystemLog::lines().size(), 1);
+
+    // A global hotkey comes first: over an own shortcut and a number shortcut.
+    giveShortcut(4, std::nullopt);
+    giveShortcut(1, Hotkey{KeyCode::p, controlOption});
+    Settings::shared().setNextHotkey(Hotkey::digit(4, controlOption));
+    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "-", "⌃⌥2", "-"}));
+
+    Settings::shared().setDirectJumpEnabled(false);
+    EXPECT_EQ(shownKeys(), (QStringList{"-", "-", "⌃⌥2", "-"}));
+
+    // Number shortcuts end at desktop 10, on the 0 key.
+    Settings::shared().setDirectJumpEnabled(true);
+    const HotkeyPlan plan(Settings::shared(), engine().desktops());
+    Desktop far = engine().desktops().first();
+    far.space.managedID = 9999;
+    far.number = 10;
+    EXPECT_EQ(plan.keyFor(far), (HotkeyPlan::DesktopKey{*Hotkey::digit(10, controlOption), false}));
+    far.number = 11;
+    EXPECT_EQ(plan.keyFor(far), std::nullopt);
+}
+
+TEST_F(HotkeyBindingsTest, ACombinationHeldElsewhereIsShownNowhereEvenWhileRecording)
+{
+    platform::EventHotKeyRef other = 0;
+    ASSERT_EQ(platform::HotKeys::registerEventHotKey(Hotkey::digit(4, controlOption)->keyCode, controlOption,
+                                                     {platform::fourCharCode("ELSE"), 0},
+                                                     platform::HotKeys::applicationEventTarget(), 0, &other),
+              platform::Status::noErr);
+    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "-"}));
+
+    // A recorder suspends the hotkeys for a moment: what is shown stays.
+    HotkeyCenter::shared().suspend();
+    const HotkeyPlan plan(Settings::shared(), engine().desktops());
+    EXPECT_EQ(plan.keyFor(desktop(4)), std::nullopt);
+    EXPECT_EQ(plan.keyFor(desktop(3)), (HotkeyPlan::DesktopKey{*Hotkey::digit(3, controlOption), false}));
+
+    // Let go elsewhere, the next try takes it.
+    platform::HotKeys::unregisterEventHotKey(other);
+    HotkeyCenter::shared().resume();
+    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "⌃⌥4 (n)"}));
 }

@@ -97,6 +97,9 @@ TEST_F(HotkeyCenterTest, SecondRegistrationOfACombinationIsLoggedAndNeverFires)
               QStringList{QString::fromUtf8("Tessaroom: could not register hotkey \u2303\u2325Space (status -9878)")});
     press(controlOptionSpace, clock());
     EXPECT_EQ(fired, QStringList{"first"});
+    // The combination is held, by the first: not refused.
+    EXPECT_FALSE(center().isRefused(controlOptionSpace));
+    EXPECT_FALSE(center().isRefused(Hotkey{49, Hotkey::commandKey}));
 }
 
 TEST_F(HotkeyCenterTest, PressArrivingAfterItsEntryWasRemovedRunsNothing)
