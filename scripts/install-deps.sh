@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing and running need.
 # Root installs them; a user needs sudo only when something is missing, so a
-# machine set up once serves every user.
+# machine set up once serves every user. fonts-noto-core is for the tests:
+# its black-and-white emoji, which many desktops have beside the colour ones,
+# must never split a colour sequence.
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config ccache mold python3
@@ -10,7 +12,7 @@ packages=(
   libssl-dev libarchive-dev libacl1-dev acl xvfb xauth libqt6gui6
   libxcb1-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-screensaver0-dev
   openbox xcompmgr x11-xserver-utils x11-utils imagemagick xdotool trayer
-  fonts-dejavu-core fonts-material-design-icons-iconfont fonts-noto-color-emoji
+  fonts-dejavu-core fonts-material-design-icons-iconfont fonts-noto-color-emoji fonts-noto-core
 )
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then

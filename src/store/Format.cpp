@@ -31,14 +31,6 @@ qint64 wholeSeconds(double seconds)
 // above U+238C count unless they have emoji presentation.
 constexpr char32_t lowestTextEmoji = 0x238C;
 
-bool isEmojiScalar(char32_t scalar)
-{
-    const auto codePoint = static_cast<UChar32>(scalar);
-    if (u_hasBinaryProperty(codePoint, UCHAR_EMOJI_PRESENTATION))
-        return true;
-    return scalar > lowestTextEmoji && u_hasBinaryProperty(codePoint, UCHAR_EMOJI);
-}
-
 bool containsEmojiScalar(QStringView cluster)
 {
     for (const char32_t scalar : cluster.toUcs4()) {
@@ -59,6 +51,14 @@ QString Format::duration(double seconds)
         return QString::number(whole / 60) + QLatin1Char('m');
     return QString::number(whole / 3600) + QStringLiteral("h ") + QString::number(whole % 3600 / 60)
         + QLatin1Char('m');
+}
+
+bool isEmojiScalar(char32_t scalar)
+{
+    const auto codePoint = static_cast<UChar32>(scalar);
+    if (u_hasBinaryProperty(codePoint, UCHAR_EMOJI_PRESENTATION))
+        return true;
+    return scalar > lowestTextEmoji && u_hasBinaryProperty(codePoint, UCHAR_EMOJI);
 }
 
 QString emojiOnly(const QString& text)

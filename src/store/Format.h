@@ -11,6 +11,11 @@ QString duration(double seconds);
 
 } // namespace Format
 
+// Whether the scalar is an emoji of its own: one shown as emoji by default,
+// or one with the emoji property above the plain text symbols (digits, '#',
+// '©', arrows and the like are text unless a selector says otherwise).
+bool isEmojiScalar(char32_t scalar);
+
 // The text reduced to its emoji, each kept as a whole user-perceived
 // character; possibly empty.
 QString emojiOnly(const QString& text);

@@ -9,8 +9,13 @@
 // screen's logical DPI.
 namespace KitFonts {
 
-// Loads the symbol font and makes the system font the application font.
-// Safe to call more than once; needs the application object.
+// Loads the symbol font and makes the system font the application font. Where
+// the emoji font is installed, every font of the system family (the kit's,
+// and any a widget makes by that name) leaves emoji to it: emoji and their
+// sequences (skin tones, joined people, flags) come whole from the emoji
+// font, whatever other fonts the machine has; letters, digits and text
+// symbols such as '#' and '©' stay with the system font. Safe to call more
+// than once; needs the application object.
 void install();
 
 QString systemFamily();

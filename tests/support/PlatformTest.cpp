@@ -11,8 +11,10 @@ void ensureTestApplication()
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The app's own fonts only, for this process and the copies it starts.
-    qputenv("FONTCONFIG_FILE", TESSAROOM_TEST_FONTS);
+    // The app's own fonts only, for this process and the copies it starts,
+    // unless the run names another font set.
+    const QByteArray fonts = qgetenv("TESSAROOM_TEST_FONTCONFIG");
+    qputenv("FONTCONFIG_FILE", fonts.isEmpty() ? QByteArray(TESSAROOM_TEST_FONTS) : fonts);
     static int argc = 1;
     static char name[] = "tessaroom-tests";
     static char* argv[] = {name, nullptr};
