@@ -3,11 +3,14 @@
 #include "platform/FileIO.h"
 
 #include <acl/libacl.h>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
+#include <mutex>
 #include <pwd.h>
+#include <set>
 #include <sys/acl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -277,12 +280,122 @@ Entries forFile(const Entries& folder, const struct stat& folderInfo, uid_t owne
     return file;
 }
 
+// The members of group: those the group database lists and those whose
+// primary group it is.
+std::vector<uid_t> membersOf(gid_t group)
+{
+    std::vector<QByteArray> listed;
+    {
+        const long size = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+        std::vector<char> buffer(size > 0 ? std::size_t(size) : std::size_t(16384));
+        struct group entry {};
+        struct group* found = nullptr;
+        int result = 0;
+        while ((result = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+               && buffer.size() < (std::size_t(1) << 24))
+            buffer.resize(buffer.size() * 2);
+        if (result == 0 && found) {
+            for (char** name = found->gr_mem; name && *name; ++name)
+                listed.emplace_back(*name);
+        }
+    }
+    std::vector<uid_t> members;
+    // The user database is walked with its one shared cursor.
+    static std::mutex walking;
+    const std::lock_guard guard(walking);
+    ::setpwent();
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* next = nullptr;
+    while (::getpwent_r(&entry, buffer.data(), buffer.size(), &next) == 0 && next) {
+        if (next->pw_gid == group || std::find(listed.begin(), listed.end(), QByteArray(next->pw_name)) != listed.end())
+            members.push_back(next->pw_uid);
+    }
+    ::endpwent();
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    return members;
+}
+
+// Without ACLs: what the mode of a file owned by owner and group should let
+// open. A class of the file (its owner, its group's members, everyone else)
+// may read it when it holds a user who may write the folder; readersToo
+// tells whether such a class also holds one who may not. The users weighed
+// are the folder's owner, the members of both groups, and anyone else, who
+// gets the folder's bits for others.
+Entries closestMode(const Entries& folder, const struct stat& folderInfo, uid_t owner, gid_t group, bool& readersToo)
+{
+    bool groupWriter = false;
+    bool groupReader = false;
+    bool otherWriter = false;
+    bool otherReader = false;
+    const auto count = [&](bool inGroup, bool writes) {
+        (inGroup ? (writes ? groupWriter : groupReader) : (writes ? otherWriter : otherReader)) = true;
+    };
+    std::set<uid_t> users{folderInfo.st_uid};
+    for (const gid_t id : {folderInfo.st_gid, group}) {
+        for (const uid_t member : membersOf(id))
+            users.insert(member);
+    }
+    for (const uid_t user : users) {
+        // Root opens what it likes; the owner is weighed by the owner's bits.
+        if (user == owner || user == 0)
+            continue;
+        const std::vector<gid_t> groups = groupsOf(user).value_or(std::vector<gid_t>{});
+        count(std::find(groups.begin(), groups.end(), group) != groups.end(),
+              grants(folder, folderInfo.st_uid, folderInfo.st_gid, user, groups, writeBit | searchBit));
+    }
+    count(false, (folder.other & (writeBit | searchBit)) == (writeBit | searchBit));
+    Entries file;
+    file.user = readBit;
+    file.group = groupWriter ? readBit : 0;
+    file.other = otherWriter ? readBit : 0;
+    readersToo = (groupWriter && groupReader) || (otherWriter && otherReader);
+    return file;
+}
+
+bool unsupported(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP;
+}
+
 } // namespace
 
 FolderWriters::FolderWriters(int folder, const struct stat& info)
     : folder_(folder)
     , info_(info)
 {
+    acl_t acl = ::acl_get_fd(folder);
+    if (acl)
+        ::acl_free(acl);
+    else
+        keepsAcls_ = !unsupported(errno);
+}
+
+std::optional<FolderWriters::OtherWriter> FolderWriters::otherThanRoot() const
+{
+    if (info_.st_uid != 0)
+        return OtherWriter{.kind = OtherWriter::Kind::owner, .user = info_.st_uid, .group = 0, .sticky = false};
+    const Entries entries = folderEntries(folder_, info_);
+    const auto writes = [](int bits) { return (bits & (writeBit | searchBit)) == (writeBit | searchBit); };
+    for (const auto& [user, bits] : entries.users) {
+        if (user != 0 && writes(entries.masked(bits)))
+            return OtherWriter{.kind = OtherWriter::Kind::user, .user = user, .group = 0, .sticky = false};
+    }
+    if (writes(entries.other))
+        return OtherWriter{
+            .kind = OtherWriter::Kind::everyone, .user = 0, .group = 0, .sticky = (info_.st_mode & S_ISVTX) != 0};
+    std::map<gid_t, int> groups = entries.groups;
+    groups[info_.st_gid] |= entries.group;
+    for (const auto& [group, bits] : groups) {
+        if (!writes(entries.masked(bits)))
+            continue;
+        for (const uid_t member : membersOf(group)) {
+            if (member != 0)
+                return OtherWriter{.kind = OtherWriter::Kind::group, .user = member, .group = group, .sticky = false};
+        }
+    }
+    return std::nullopt;
 }
 
 bool FolderWriters::mayWrite(uid_t user) const
@@ -315,16 +428,31 @@ int FolderWriters::openToWriters(int fd) const
     struct stat file {};
     if (::fstat(fd, &file) != 0)
         return errno;
+    if (!keepsAcls_) {
+        bool readersToo = false;
+        const Entries mode = closestMode(fromMode(info_.st_mode), info_, file.st_uid, file.st_gid, readersToo);
+        return ::fchmod(fd, mode_t(mode.user << 6 | mode.group << 3 | mode.other)) == 0 ? 0 : errno;
+    }
     return writeAcl(fd, forFile(folderEntries(folder_, info_), info_, file.st_uid, file.st_gid));
+}
+
+bool FolderWriters::opensToReadersToo(const struct stat& info) const
+{
+    bool readersToo = false;
+    closestMode(fromMode(info_.st_mode), info_, info.st_uid, info.st_gid, readersToo);
+    return readersToo;
 }
 
 std::optional<QString> FolderWriters::whyNotOpenToWritersOnly(int fd, const struct stat& info) const
 {
-    const std::optional<Entries> actual = readAcl(fd);
+    const std::optional<Entries> actual = keepsAcls_ ? readAcl(fd) : fromMode(info.st_mode);
     if (!actual)
         return QStringLiteral("who may open it cannot be read: ") + platform::FileIO::describe(errno);
     const Entries opening = whoOpens(*actual);
-    const Entries wanted = whoOpens(forFile(folderEntries(folder_, info_), info_, info.st_uid, info.st_gid));
+    bool readersToo = false;
+    const Entries wanted =
+        whoOpens(keepsAcls_ ? forFile(folderEntries(folder_, info_), info_, info.st_uid, info.st_gid)
+                            : closestMode(fromMode(info_.st_mode), info_, info.st_uid, info.st_gid, readersToo));
     if (opening == wanted)
         return std::nullopt;
     // Which way they differ, for the reader of the log.

@@ -13,12 +13,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 const char InstallLock::folderLockName[] = ".Tessaroom-install.lock";
 const char InstallLock::setAsideInfix[] = "-set-aside-";
@@ -118,8 +122,10 @@ std::optional<QString> distrust(const struct stat& entry, const FolderWriters& w
 // Makes a lock file for the folder at name, locked, unless something is
 // there (EEXIST): the open descriptor, or -1 with errno set. Made without a
 // name first where the file system can, so it appears whole (its owner, ACL
-// and lock set): no other installer meets it half made.
-int makeLockFile(int folder, const FolderWriters& writers, const char* name)
+// and lock set): no other installer meets it half made. Without ACLs, a file
+// system that does not keep the mode given leaves it unmade: cannotTell
+// says what came of the mode.
+int makeLockFile(int folder, const FolderWriters& writers, const char* name, QString& cannotTell)
 {
     for (const bool unnamed : {true, false}) {
         const int fd = unnamed ? ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0400)
@@ -130,6 +136,19 @@ int makeLockFile(int folder, const FolderWriters& writers, const char* name)
             return -1;
         }
         int error = writers.openToWriters(fd);
+        if (!writers.keepsAcls()) {
+            // Its mode is all that keeps readers of the folder from holding it.
+            struct stat made {};
+            if (error != 0)
+                cannotTell = platform::FileIO::describe(error);
+            else if (::fstat(fd, &made) != 0)
+                cannotTell = platform::FileIO::describe(errno);
+            else if (const auto off = writers.whyNotOpenToWritersOnly(fd, made))
+                cannotTell = QStringLiteral("it came out with mode %1, and %2")
+                                 .arg(QString::number(made.st_mode & 07777, 8).rightJustified(4, u'0'), *off);
+            if (!cannotTell.isEmpty())
+                error = EPERM;
+        }
         // Named, another installer may have opened and locked it already.
         if (error == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
             error = EWOULDBLOCK;
@@ -168,11 +187,113 @@ struct Taken {
     int fd = -1;      // held: the lock file
     QString why;      // unknown: why
     QString setAside; // a line saying what was set aside, or empty
+    QString note;     // held without ACLs: how, or empty
 };
 
 Taken unknownBecause(const QString& why)
 {
-    return Taken{.state = InstallLock::State::unknown, .fd = -1, .why = why, .setAside = {}};
+    return Taken{.state = InstallLock::State::unknown, .fd = -1, .why = why, .setAside = {}, .note = {}};
+}
+
+Taken busy()
+{
+    return Taken{.state = InstallLock::State::busy, .fd = -1, .why = {}, .setAside = {}, .note = {}};
+}
+
+Taken held(int fd)
+{
+    return Taken{.state = InstallLock::State::held, .fd = fd, .why = {}, .setAside = {}, .note = {}};
+}
+
+// Why no lock could be made where the file system keeps no ACLs and not the
+// mode given either.
+QString cannotTellWhy(const QString& path, const QString& cannotTell)
+{
+    return QStringLiteral("%1 is on a file system without ACLs that does not keep the mode given to its install "
+                          "lock (%2), so the users who may write the folder cannot be told from those who may only "
+                          "read it")
+        .arg(path, cannotTell);
+}
+
+// The processes that hold a lock on the file seen, as /proc/locks lists
+// them: their pids, 0 for one this process cannot see. Waiters are not
+// holders.
+std::vector<pid_t> lockHolders(const struct stat& seen)
+{
+    std::vector<pid_t> holders;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return holders;
+    const QByteArray file = QByteArray::number(major(seen.st_dev), 16).rightJustified(2, '0')
+        + ':' + QByteArray::number(minor(seen.st_dev), 16).rightJustified(2, '0') + ':'
+        + QByteArray::number(qulonglong(seen.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] == "->" || fields[5] != file)
+            continue;
+        holders.push_back(pid_t(fields[4].toInt()));
+    }
+    return holders;
+}
+
+// Whether a user who may write the folder holds a lock on the file seen (or
+// one this process cannot tell): that is an install's, in use whatever its
+// file says, never to be set aside. heldNow: whether the lock was found
+// taken by trying it, when unsure that /proc/locks names every holder.
+bool writerHolds(const struct stat& seen, const FolderWriters& writers, bool heldNow)
+{
+    std::vector<pid_t> holders = lockHolders(seen);
+    // This process tried it: its own lock is no one else's.
+    std::erase(holders, ::getpid());
+    if (holders.empty())
+        return heldNow;
+    for (const pid_t pid : holders) {
+        struct stat process {};
+        if (pid <= 0 || ::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &process) != 0
+            || writers.mayWrite(process.st_uid))
+            return true;
+    }
+    return false;
+}
+
+QString userName(uid_t user)
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(user);
+}
+
+QString groupName(gid_t group)
+{
+    std::vector<char> buffer(65536);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(group);
+}
+
+// How the lock file open at fd keeps out who may not hold it, where the
+// folder's file system keeps no ACLs: a line for "updates.log".
+QString withoutAcls(int fd, const FolderWriters& writers, const QString& path, const QString& lockPath)
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0)
+        return {};
+    const QString lock = QStringLiteral("%1 (owner %2, group %3, mode %4)")
+                             .arg(lockPath, userName(file.st_uid), groupName(file.st_gid),
+                                  QString::number(file.st_mode & 07777, 8).rightJustified(4, u'0'));
+    if (writers.opensToReadersToo(file))
+        return QStringLiteral("%1 is on a file system without ACLs: its install lock %2 lets every user who may write "
+                              "the folder hold it, and some who may only read it too, as closely as owner, group and "
+                              "mode can say who writes there")
+            .arg(path, lock);
+    return QStringLiteral("%1 is on a file system without ACLs: its install lock %2 lets exactly the users who may "
+                          "write the folder hold it, by owner, group and mode")
+        .arg(path, lock);
 }
 
 // Puts a lock of this process, made under a name of its own, in place of
@@ -188,11 +309,14 @@ std::optional<Taken> setAside(int folder, const FolderWriters& writers, const QS
         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     const QByteArray aside = QByteArray(name) + InstallLock::setAsideInfix + tag.toLatin1();
     const QString asidePath = QDir(path).filePath(QString::fromLatin1(aside));
-    const int fd = makeLockFile(folder, writers, aside.constData());
+    QString cannotTell;
+    const int fd = makeLockFile(folder, writers, aside.constData(), cannotTell);
     if (fd < 0)
         return unknownBecause(QStringLiteral("%1 is not an install lock (%2), and no lock could be made to "
                                              "take its place: %3")
-                                  .arg(lockPath, why, platform::FileIO::describe(errno)));
+                                  .arg(lockPath, why,
+                                       cannotTell.isEmpty() ? platform::FileIO::describe(errno)
+                                                            : cannotTellWhy(path, cannotTell)));
     const int exchanged = ::renameat2(folder, aside.constData(), folder, name, RENAME_EXCHANGE) == 0 ? 0 : errno;
     if (exchanged != 0) {
         ::unlinkat(folder, aside.constData(), 0);
@@ -221,27 +345,37 @@ std::optional<Taken> setAside(int folder, const FolderWriters& writers, const QS
                  .fd = fd,
                  .why = {},
                  .setAside = QStringLiteral("%1 is not an install lock of this folder (%2); set it aside as %3")
-                                 .arg(lockPath, why, asidePath)};
+                                 .arg(lockPath, why, asidePath),
+                 .note = {}};
 }
 
 // Takes the lock of the folder open at folder (info its fstat, path its
 // name): the lock file's, made when missing; what is at its path and cannot
-// be trusted is set aside for a lock of this process.
+// be trusted is set aside for a lock of this process, unless a user who may
+// write the folder holds it.
 Taken lockFolder(int folder, const struct stat& info, const QString& path)
 {
     const char* name = InstallLock::folderLockName;
     const QString lockPath = QDir(path).filePath(QString::fromLatin1(name));
     const FolderWriters writers(folder, info);
+    const auto noted = [&](Taken taken) {
+        if (taken.state == InstallLock::State::held && !writers.keepsAcls())
+            taken.note = withoutAcls(taken.fd, writers, path, lockPath);
+        return taken;
+    };
     for (int attempt = 0; attempt < lockAttempts; ++attempt) {
         struct stat seen {};
         if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 return unknownBecause(lockPath + QStringLiteral(": ") + platform::FileIO::describe(errno));
-            const int fd = makeLockFile(folder, writers, name);
+            QString cannotTell;
+            const int fd = makeLockFile(folder, writers, name, cannotTell);
             if (fd >= 0)
-                return Taken{.state = InstallLock::State::held, .fd = fd, .why = {}, .setAside = {}};
+                return noted(held(fd));
+            if (!cannotTell.isEmpty())
+                return unknownBecause(cannotTellWhy(path, cannotTell));
             if (errno == EWOULDBLOCK)
-                return Taken{.state = InstallLock::State::busy, .fd = -1, .why = {}, .setAside = {}};
+                return busy();
             if (errno != EEXIST)
                 return unknownBecause(lockPath + QStringLiteral(": ") + platform::FileIO::describe(errno));
             continue;
@@ -268,22 +402,30 @@ Taken lockFolder(int folder, const struct stat& info, const QString& path)
                 why = distrust(opened, writers);
                 if (!why)
                     why = writers.whyNotOpenToWritersOnly(fd, opened);
-                if (why) {
-                    ::close(fd);
-                    fd = -1;
-                }
             }
-        }
-        if (why) {
-            if (std::optional<Taken> taken = setAside(folder, writers, path, seen, *why))
-                return *taken;
-            continue;
         }
         // Any failure but another holder: a file system without locks, where
         // no install holds one either.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        const bool heldNow = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (why) {
+            // A file a writer holds is an install's, whatever it looks like;
+            // what only others hold goes aside, held by this process until
+            // it is (so no install takes it meanwhile).
+            if (S_ISREG(seen.st_mode) && writerHolds(seen, writers, heldNow)) {
+                if (fd >= 0)
+                    ::close(fd);
+                return busy();
+            }
+            std::optional<Taken> taken = setAside(folder, writers, path, seen, *why);
+            if (fd >= 0)
+                ::close(fd);
+            if (taken)
+                return noted(*taken);
+            continue;
+        }
+        if (heldNow) {
             ::close(fd);
-            return Taken{.state = InstallLock::State::busy, .fd = -1, .why = {}, .setAside = {}};
+            return busy();
         }
         // Its last holder may have let go of it and removed it meanwhile.
         struct stat now {};
@@ -291,7 +433,7 @@ Taken lockFolder(int folder, const struct stat& info, const QString& path)
             ::close(fd);
             continue;
         }
-        return Taken{.state = InstallLock::State::held, .fd = fd, .why = {}, .setAside = {}};
+        return noted(held(fd));
     }
     return unknownBecause(lockPath + QStringLiteral(": it kept changing as the lock was taken"));
 }
@@ -358,6 +500,7 @@ InstallLock::InstallLock(const QString& folder, Holder holder)
         const Taken taken = lockFolder(folderFd, info, folder);
         state_ = taken.state;
         setAside_ = taken.setAside;
+        note_ = taken.note;
         if (state_ == State::held) {
             shared.locks[folderKey] =
                 Held{.fd = taken.fd, .holders = 1, .install = holder == Holder::install, .folder = folderFd};

@@ -15,13 +15,18 @@
 //   their groups (FolderWriters). What is at that path and is not such a
 //   file (a link, a pipe, a folder, a file that is not empty, one of a user
 //   who may not write the folder, one that a user who may not can open or a
-//   writer cannot) is not trusted, whoever holds it: one exchanging rename
-//   puts a lock of this process in its place and it stays beside as
+//   writer cannot) is not trusted; unless a writer holds it, one exchanging
+//   rename puts a lock of this process in its place and it stays beside as
 //   ".Tessaroom-install.lock-set-aside-<tag>", never followed; the tidy
 //   removes only this user's empty files there that nobody holds.
 //   Where that rename is refused (another user's entry in a sticky folder, a
 //   file system without it), or this user cannot tell or make a lock, the
 //   lock is unknown and why() says so.
+//   A file at that path that a user who may write the folder holds is an
+//   install's whatever it looks like: it is never set aside (busy).
+//   On a file system without ACLs the lock file's owner, group and mode let
+//   every writer open it and as few others as they can (note() says how);
+//   where the file system does not keep that mode, the lock is unknown.
 // - on "install.lock" in the app's state folder (Updates::installLockPath()),
 //   the lock earlier versions take alone, so they and this one still keep out
 //   of each other's way where they share a state folder.
@@ -56,6 +61,9 @@ public:
     // What was set aside from the folder's lock path and why, as a line for
     // "updates.log"; empty when nothing was.
     const QString& setAside() const { return setAside_; }
+    // Where the folder's file system keeps no ACLs, how the lock file taken
+    // keeps out who may not hold it, as a line for "updates.log"; else empty.
+    const QString& note() const { return note_; }
     // Lets go before the object goes (an install that has ended); once.
     void release();
 
@@ -70,6 +78,7 @@ private:
     QString why_;
     QString heldElsewhere_;
     QString setAside_;
+    QString note_;
     // The keys of the locks held in this process's record; empty when none.
     QString stateKey_;
     QString folderKey_;

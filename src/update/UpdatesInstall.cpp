@@ -6,6 +6,7 @@
 #include "platform/Scheduler.h"
 #include "store/LogFile.h"
 #include "store/Settings.h"
+#include "update/FolderWriters.h"
 #include "update/InstallLock.h"
 #include "update/TemporaryWork.h"
 #include "update/UpdatePaths.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -55,6 +57,43 @@ QString userName(uid_t user)
     return QStringLiteral("user %1").arg(user);
 }
 
+QString groupName(gid_t group)
+{
+    const long size = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : std::size_t(65536));
+    struct group entry {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QStringLiteral("group %1").arg(group);
+}
+
+// Why root installs nothing at path (the copy to replace or its folder),
+// which other may write.
+QString rootWouldStrand(const QString& path, const FolderWriters::OtherWriter& other)
+{
+    using Kind = FolderWriters::OtherWriter::Kind;
+    const QString user = userName(other.user);
+    const QString tail = QStringLiteral(", who could not update or remove what root put there; install as %1 "
+                                        "(nothing was changed)");
+    switch (other.kind) {
+    case Kind::owner:
+        return QStringLiteral("this install runs as root and %1 belongs to %2").arg(path, user) + tail.arg(user);
+    case Kind::user:
+        return QStringLiteral("this install runs as root and %1 may be written by %2 through its ACL").arg(path, user)
+            + tail.arg(user);
+    case Kind::group:
+        return QStringLiteral("this install runs as root and %1 may be written by the members of %2, such as %3")
+                   .arg(path, groupName(other.group), user)
+            + tail.arg(QStringLiteral("the one who runs Tessaroom from there"));
+    case Kind::everyone:
+        break;
+    }
+    return QStringLiteral("this install runs as root and %1 may be written by every user%2")
+               .arg(path, other.sticky ? QStringLiteral(", each removing only their own entries") : QString())
+        + tail.arg(QStringLiteral("the one who runs Tessaroom from there"));
+}
+
 // Why what is at target is not the copy an install put there, or none.
 std::optional<UpdateFailure> notInPlace(const QString& target, const std::optional<UpdatePaths::Entry>& placed)
 {
@@ -70,6 +109,8 @@ std::shared_ptr<InstallLock> takeInstallLock(const QString& target, std::optiona
     auto lock = std::make_shared<InstallLock>(parentFolder(target), InstallLock::Holder::install);
     if (!lock->setAside().isEmpty())
         LogFile::updates().write(lock->setAside());
+    if (!lock->note().isEmpty())
+        LogFile::updates().write(lock->note());
     if (lock->state() == InstallLock::State::busy)
         refused = UpdateFailure{Updates::anotherInstall};
     else if (lock->state() == InstallLock::State::unknown)
@@ -286,15 +327,24 @@ std::optional<UpdateFailure> Updates::refusedTarget(const QString& target)
     if (!QFileInfo(QDir::cleanPath(target)).fileName().endsWith(QLatin1String(".app"))
         || (somethingAt(target) && !isAppBundle(target)))
         return UpdateFailure{QStringLiteral("%1 is not an app bundle; nothing was put in its place").arg(target)};
-    // Root would leave a copy, or a killed install's staged one, that the
-    // folder's owner can neither update nor remove.
-    struct stat folder {};
-    if (::geteuid() == 0 && ::stat(QFile::encodeName(parentFolder(target)).constData(), &folder) == 0
-        && folder.st_uid != 0) {
-        const QString owner = userName(folder.st_uid);
-        return UpdateFailure{QStringLiteral("this install runs as root and %1 belongs to %2, who could not update or "
-                                            "remove what root put there; install as %2 (nothing was changed)")
-                                 .arg(parentFolder(target), owner)};
+    // Root would leave a copy, or a killed install's staged one, that a user
+    // who may write there can neither update nor remove.
+    if (::geteuid() == 0) {
+        const QString folder = parentFolder(target);
+        for (const QString& path : {folder, target}) {
+            if (path == target && !somethingAt(target))
+                continue;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat info {};
+            if (fd < 0)
+                continue; // not in the way: the install says what it meets
+            std::optional<FolderWriters::OtherWriter> other;
+            if (::fstat(fd, &info) == 0)
+                other = FolderWriters(fd, info).otherThanRoot();
+            ::close(fd);
+            if (other)
+                return UpdateFailure{rootWouldStrand(path, *other)};
+        }
     }
     return std::nullopt;
 }

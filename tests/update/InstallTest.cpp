@@ -923,28 +923,32 @@ TEST_P(SwapTest, AnInstallWithAnotherStateFolderKeepsTheFolderAndItsWorkFromEver
 
 TEST_P(SwapTest, AnInstallOfAnotherUserWhoMayWriteTheFolderWaitsItsTurn)
 {
+    // Every user may write the folder through its mode.
+    const std::optional<uid_t> holder = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
     const QStringList asOther = TestProcesses::asAnotherUser(QStringLiteral(TESSAROOM_UPDATE_INSTALLER));
-    if (asOther.isEmpty())
-        GTEST_SKIP() << "a process of another user needs root and setpriv";
+    if (!holder || asOther.isEmpty() || TestProcesses::asMachineUser(*holder).isEmpty())
+        GTEST_SKIP() << "processes of other users need root, useradd and setpriv";
     ASSERT_EQ(::chmod(QFile::encodeName(apps_).constData(), 0777), 0);
-    const QMap<QString, QString> otherHome = homeOfAnotherUser();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::number(*holder), running_}), 0);
     const QString image = releaseImage(&maker_);
 
-    // While this user's copy goes in, the other's install is turned away:
-    // the lock this user made is one that user may open.
+    // While one user's copy goes in, the other's install is turned away:
+    // the lock the first made is one the other may open.
     TestProcesses processes;
-    QByteArray refused;
-    const Updates::Renames system = Updates::systemRenames();
-    updates_.renames.exchange = [&](const QString& first, const QString& second) {
-        QProcess& installer = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"),
-                                             otherHome, asOther);
-        EXPECT_TRUE(installer.waitForFinished(60000));
-        EXPECT_EQ(installer.exitCode(), 1);
-        refused = installer.readAllStandardError();
-        return system.exchange(first, second);
-    };
-    EXPECT_EQ(copyTo(running_), std::nullopt);
+    QProcess& first = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("hold-ditto-after"),
+                                     homeOfAnotherUser(*holder), TestProcesses::asMachineUser(*holder));
+    ASSERT_TRUE(TestProcesses::waitForLine(first, "held at ditto-after\n", QProcess::StandardOutput))
+        << first.readAllStandardError().toStdString();
+    QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"),
+                                     homeOfAnotherUser(), asOther);
+    ASSERT_TRUE(other.waitForFinished(60000));
+    const QByteArray refused = other.readAllStandardError();
+    EXPECT_EQ(other.exitCode(), 1) << refused.toStdString();
     EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
+    first.closeWriteChannel();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
 }
 
 TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingUp)
@@ -1028,24 +1032,87 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingU
     }
 }
 
-TEST_P(SwapTest, RootLeavesNothingInAnotherUsersFolderAndSaysWhy)
+TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "runs as root only";
     const passwd* other = ::getpwuid(otherUser);
     ASSERT_TRUE(other);
-    ASSERT_EQ(::chown(QFile::encodeName(apps_).constData(), otherUser, otherUser), 0);
-    const QString text = QStringLiteral("this install runs as root and %1 belongs to %2, who could not update or "
-                                        "remove what root put there; install as %2 (nothing was changed)")
-                             .arg(apps_, QString::fromLocal8Bit(other->pw_name));
-    readyFor(releaseImage(&maker_));
-    installNow();
-    expectInstallFailed(text);
-    EXPECT_TRUE(platform::sim::toolRuns().empty());
-    const auto refused = copyTo(running_);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->text, text);
-    expectRunningCopyUntouched();
+    const QString otherName = QString::fromLocal8Bit(other->pw_name);
+    const std::optional<uid_t> member =
+        TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
+    const group* writers = ::getgrnam("tessaroom-test-writers");
+    const bool acls = !QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty();
+    const QByteArray folder = QFile::encodeName(apps_);
+    const QByteArray copy = QFile::encodeName(running_);
+    const QString image = releaseImage(&maker_);
+    const auto refusal = [](const QString& path, const QString& who, const QString& as) {
+        return QStringLiteral("this install runs as root and %1 %2, who could not update or remove what root put "
+                              "there; install as %3 (nothing was changed)")
+            .arg(path, who, as);
+    };
+    const QString runner = QStringLiteral("the one who runs Tessaroom from there");
+
+    struct Case {
+        QString text;
+        std::function<void()> make;
+    };
+    std::vector<Case> cases{
+        {refusal(apps_, QStringLiteral("belongs to ") + otherName, otherName),
+         [&] { ASSERT_EQ(::chown(folder.constData(), otherUser, otherUser), 0); }},
+        {refusal(apps_, QStringLiteral("may be written by every user"), runner),
+         [&] { ASSERT_EQ(::chmod(folder.constData(), 0777), 0); }},
+        {refusal(apps_, QStringLiteral("may be written by every user, each removing only their own entries"), runner),
+         [&] { ASSERT_EQ(::chmod(folder.constData(), 01777), 0); }},
+        // The folder is root's alone; the copy in it is not.
+        {refusal(running_, QStringLiteral("belongs to ") + otherName, otherName),
+         [&] { ASSERT_EQ(::chown(copy.constData(), otherUser, otherUser), 0); }},
+    };
+    if (member && writers)
+        cases.push_back({refusal(apps_,
+                                 QStringLiteral("may be written by the members of tessaroom-test-writers, such as "
+                                                "tessaroom-test-group"),
+                                 runner),
+                         [&] {
+                             ASSERT_EQ(::chown(folder.constData(), 0, writers->gr_gid), 0);
+                             ASSERT_EQ(::chmod(folder.constData(), 0775), 0);
+                         }});
+    if (acls)
+        cases.push_back({refusal(apps_, QStringLiteral("may be written by %1 through its ACL").arg(otherName), otherName), [&] {
+                             ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
+                                                         {QStringLiteral("-m"), QStringLiteral("u:%1:rwx").arg(otherUser), apps_}),
+                                       0);
+                         }});
+    for (const Case& refused : cases) {
+        SCOPED_TRACE(refused.text.toStdString());
+        // Root's own folder, which only root may write.
+        ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+        ASSERT_EQ(::chown(copy.constData(), 0, 0), 0);
+        if (acls) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-b"), apps_}), 0);
+        }
+        refused.make();
+        readyFor(image);
+        installNow();
+        expectInstallFailed(refused.text);
+        EXPECT_TRUE(platform::sim::toolRuns().empty());
+        const auto copied = copyTo(running_);
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(copied->text, refused.text);
+        expectRunningCopyUntouched();
+    }
+
+    // Where only root may write, root installs.
+    ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    ASSERT_EQ(::chown(copy.constData(), 0, 0), 0);
+    if (acls) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-b"), apps_}), 0);
+    }
+    readyFor(image);
+    EXPECT_EQ(installNow(), Updates::Phase::installing()) << updates_.phase().failure.toStdString();
+    EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
 }
 
 TEST_P(SwapTest, AnInstallSaysInstalledOnlyForTheCopyThatIsInPlace)
@@ -1654,19 +1721,31 @@ TEST_P(LeftoversTest, WhatIsNotAnInstallLockAtItsPathIsSetAsideAndHoldsUpNoInsta
         }
     }
 
-    // What is set aside while someone holds it stays until nobody does.
+    // Held by a user who may write the folder, it is an install's lock
+    // whatever it looks like, and stays; held by a reader, it goes aside and
+    // stays there until nobody holds it.
     writeFile(lock, "", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     {
-        const LockElsewhere holder(lock);
-        ASSERT_TRUE(holder.holding());
+        const LockElsewhere writer(lock);
+        ASSERT_TRUE(writer.holding());
+        EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()),
+                  QStringList{QStringLiteral("an install is under way (it holds %1); its work and the copies stay").arg(lock)});
+        EXPECT_EQ(hiddenSiblings(apps_), QStringList{lockFile});
+    }
+    if (::geteuid() == 0) {
+        LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
+        ASSERT_TRUE(reader.holding());
         EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()).size(), 1);
         EXPECT_EQ(hiddenSiblings(apps_).size(), 1);
         EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()), QStringList{});
+        const QStringList letGo = hiddenSiblings(apps_);
+        ASSERT_EQ(letGo.size(), 1);
+        reader.letGo();
+        EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()),
+                  QStringList{QStringLiteral("removed %1, set aside from the install lock's place").arg(QDir(apps_).filePath(letGo[0]))});
+    } else {
+        EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()).size(), 2);
     }
-    const QStringList letGo = hiddenSiblings(apps_);
-    ASSERT_EQ(letGo.size(), 1);
-    EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()),
-              QStringList{QStringLiteral("removed %1, set aside from the install lock's place").arg(QDir(apps_).filePath(letGo[0]))});
     EXPECT_TRUE(hiddenSiblings(apps_).isEmpty());
 
     QFile file(outside);
