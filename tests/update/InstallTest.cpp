@@ -30,10 +30,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,10 +234,10 @@ protected:
     static constexpr uid_t otherUser = TestProcesses::anotherUser;
 
     // A home of user's own for an installer it runs (the environment's
-    // changes), and the way there open to it.
-    QMap<QString, QString> homeOfAnotherUser(uid_t user = otherUser) const
+    // changes), and the way there open to it; a label makes another.
+    QMap<QString, QString> homeOfAnotherUser(uid_t user = otherUser, const QString& label = QString()) const
     {
-        const QString other = QDir(home()).filePath(QStringLiteral("other-%1").arg(user));
+        const QString other = QDir(home()).filePath(QStringLiteral("other-%1%2").arg(user).arg(label));
         EXPECT_EQ(::chmod(QFile::encodeName(home()).constData(), 0711), 0);
         QMap<QString, QString> changes{{QStringLiteral("HOME"), other}};
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TMPDIR"})
@@ -1029,6 +1032,145 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingU
         const QStringList left = round.killed ? QDir(apps_).entryList({lockFile + QStringLiteral("*")}, QDir::AllEntries | QDir::Hidden)
                                               : hiddenSiblings(apps_);
         EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    }
+}
+
+namespace {
+
+// A ramfs, which keeps no ACLs, mounted over a folder in a mount namespace
+// of the calling thread alone (the test's): the processes it starts see it,
+// nothing else on the machine does. Needs root.
+class RamDiskOver {
+public:
+    explicit RamDiskOver(const QString& folder)
+        : folder_(QFile::encodeName(folder))
+    {
+        if (::geteuid() != 0)
+            why_ = "mounting a file system needs root";
+        else if (::unshare(CLONE_NEWNS) != 0)
+            why_ = QByteArray("no private mount namespace: ") + std::strerror(errno);
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            why_ = QByteArray("the mounts cannot be made private: ") + std::strerror(errno);
+        else if (::mount("tessaroom-noacl", folder_.constData(), "ramfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
+            why_ = QByteArray("no ramfs: ") + std::strerror(errno);
+        else
+            mounted_ = true;
+    }
+    ~RamDiskOver()
+    {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    RamDiskOver(const RamDiskOver&) = delete;
+    RamDiskOver& operator=(const RamDiskOver&) = delete;
+
+    // Why it is not mounted; empty once it is.
+    const QByteArray& why() const { return why_; }
+
+private:
+    QByteArray folder_;
+    QByteArray why_;
+    bool mounted_ = false;
+};
+
+QStringList linesOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST_P(SwapTest, WithoutAclsTheLockFilesModeKeepsInstallsToOneAndTheLogSaysHow)
+{
+    const std::optional<uid_t> owner = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
+    const std::optional<uid_t> byGroup =
+        TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
+    if (!owner || !byGroup || TestProcesses::asMachineUser(*owner).isEmpty())
+        GTEST_SKIP() << "needs root, useradd and setpriv";
+    const group* writers = ::getgrnam("tessaroom-test-writers");
+    ASSERT_TRUE(writers);
+    const gid_t writersGroup = writers->gr_gid;
+    const RamDiskOver disk(apps_);
+    if (!disk.why().isEmpty())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QString image = releaseImage(&maker_);
+    const QByteArray folder = QFile::encodeName(apps_);
+    const QString lock = QDir(apps_).filePath(lockFile);
+
+    struct Round {
+        QString what;
+        uid_t folderOwner;
+        gid_t folderGroup;
+        mode_t mode;
+        uid_t first;  // holds the lock
+        uid_t second; // comes while it is held
+        QString secondLabel;
+        mode_t lockMode;
+        bool readersToo; // the lock's mode lets some who may only read open it
+    };
+    const std::vector<Round> rounds{
+        {QStringLiteral("a user's own folder, another state folder"), *owner, gid_t(*owner), 0755, *owner, *owner,
+         QStringLiteral("-again"), 0400, false},
+        {QStringLiteral("a root folder its group writes"), 0, writersGroup, 0775, *byGroup, *byGroup,
+         QStringLiteral("-again"), 0440, false},
+        {QStringLiteral("a folder every user writes"), 0, 0, 0777, *owner, *byGroup, QString(), 0444, false},
+        // Its writers are in the other class of a file the user makes.
+        {QStringLiteral("a user's folder a group writes that the user is not in"), *owner, writersGroup, 0775, *owner,
+         *byGroup, QString(), 0404, true},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.what.toStdString());
+        ASSERT_EQ(platform::FileManager::removeItem(running_), std::nullopt);
+        makeBundle(running_, QStringLiteral("1.2"), &maker_);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::number(round.first), running_}), 0);
+        ASSERT_EQ(::chown(folder.constData(), round.folderOwner, round.folderGroup), 0);
+        ASSERT_EQ(::chmod(folder.constData(), round.mode), 0);
+        const QMap<QString, QString> firstHome = homeOfAnotherUser(round.first);
+        const QMap<QString, QString> secondHome = homeOfAnotherUser(round.second, round.secondLabel);
+        for (const QMap<QString, QString>& changes : {firstHome, secondHome})
+            QFile::remove(changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log"));
+
+        TestProcesses processes;
+        QProcess& first = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("hold-ditto-after"),
+                                         firstHome, TestProcesses::asMachineUser(round.first));
+        ASSERT_TRUE(TestProcesses::waitForLine(first, "held at ditto-after\n", QProcess::StandardOutput))
+            << first.readAllStandardError().toStdString();
+        // Made by the first, with as much of the folder's writers as its mode can say.
+        struct stat made {};
+        ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &made), 0);
+        EXPECT_EQ(made.st_uid, round.first);
+        EXPECT_EQ(made.st_mode & 0777, round.lockMode);
+
+        QProcess& second = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), secondHome,
+                                          TestProcesses::asMachineUser(round.second));
+        ASSERT_TRUE(second.waitForFinished(60000));
+        const QByteArray refused = second.readAllStandardError();
+        EXPECT_EQ(second.exitCode(), 1) << refused.toStdString();
+        EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
+        first.closeWriteChannel();
+        ASSERT_TRUE(first.waitForFinished(60000));
+        EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+        EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+        EXPECT_TRUE(hiddenSiblings(apps_).isEmpty()) << hiddenSiblings(apps_).join(u' ').toStdString();
+
+        // One "installed", said by the first with how it locked; nothing set aside.
+        QStringList said;
+        for (const QMap<QString, QString>& changes : {firstHome, secondHome})
+            said += linesOf(changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log"));
+        if (round.secondLabel.isEmpty() && round.first == round.second)
+            said.removeDuplicates();
+        EXPECT_EQ(said.filter(QStringLiteral("installed 1.3 at ")).size(), 1) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(said.filter(QStringLiteral("set it aside")).isEmpty()) << said.join(u'\n').toStdString();
+        const QString how = round.readersToo ? QStringLiteral("lets every user who may write the folder hold it, and some "
+                                                              "who may only read it too")
+                                             : QStringLiteral("lets exactly the users who may write the folder hold it");
+        const QStringList notes = said.filter(QStringLiteral("%1 is on a file system without ACLs: its install lock %2 (owner ")
+                                                  .arg(apps_, lock));
+        ASSERT_EQ(notes.size(), 1) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(notes[0].contains(how)) << notes[0].toStdString();
     }
 }
 
