@@ -321,8 +321,8 @@ std::vector<uid_t> membersOf(gid_t group)
 // open. A class of the file (its owner, its group's members, everyone else)
 // may read it when it holds a user who may write the folder; readersToo
 // tells whether such a class also holds one who may not. The users weighed
-// are the folder's owner, the members of both groups, and anyone else, who
-// gets the folder's bits for others.
+// are the folder's owner, the members of both groups, and one member of the
+// file's group and one user that the group database does not list.
 Entries closestMode(const Entries& folder, const struct stat& folderInfo, uid_t owner, gid_t group, bool& readersToo)
 {
     bool groupWriter = false;
@@ -345,7 +345,11 @@ Entries closestMode(const Entries& folder, const struct stat& folderInfo, uid_t 
         count(std::find(groups.begin(), groups.end(), group) != groups.end(),
               grants(folder, folderInfo.st_uid, folderInfo.st_gid, user, groups, writeBit | searchBit));
     }
-    count(false, (folder.other & (writeBit | searchBit)) == (writeBit | searchBit));
+    // Those the database does not list: a member of the file's group, and
+    // anyone else.
+    const auto writes = [](int bits) { return (bits & (writeBit | searchBit)) == (writeBit | searchBit); };
+    count(true, writes(group == folderInfo.st_gid ? folder.group : folder.other));
+    count(false, writes(folder.other));
     Entries file;
     file.user = readBit;
     file.group = groupWriter ? readBit : 0;
