@@ -195,12 +195,12 @@ Taken unknownBecause(const QString& why)
     return Taken{.state = InstallLock::State::unknown, .fd = -1, .why = why, .setAside = {}, .note = {}};
 }
 
-Taken busy()
+Taken busyTaken()
 {
     return Taken{.state = InstallLock::State::busy, .fd = -1, .why = {}, .setAside = {}, .note = {}};
 }
 
-Taken held(int fd)
+Taken heldTaken(int fd)
 {
     return Taken{.state = InstallLock::State::held, .fd = fd, .why = {}, .setAside = {}, .note = {}};
 }
@@ -256,7 +256,7 @@ bool writerHolds(const struct stat& seen, const FolderWriters& writers, bool hel
     return false;
 }
 
-QString userName(uid_t user)
+QString nameOfUser(uid_t user)
 {
     std::vector<char> buffer(16384);
     passwd entry {};
@@ -266,7 +266,7 @@ QString userName(uid_t user)
     return QString::number(user);
 }
 
-QString groupName(gid_t group)
+QString nameOfGroup(gid_t group)
 {
     std::vector<char> buffer(65536);
     struct group entry {};
@@ -284,7 +284,7 @@ QString withoutAcls(int fd, const FolderWriters& writers, const QString& path, c
     if (::fstat(fd, &file) != 0)
         return {};
     const QString lock = QStringLiteral("%1 (owner %2, group %3, mode %4)")
-                             .arg(lockPath, userName(file.st_uid), groupName(file.st_gid),
+                             .arg(lockPath, nameOfUser(file.st_uid), nameOfGroup(file.st_gid),
                                   QString::number(file.st_mode & 07777, 8).rightJustified(4, u'0'));
     if (writers.opensToReadersToo(file))
         return QStringLiteral("%1 is on a file system without ACLs: its install lock %2 lets every user who may write "
@@ -371,11 +371,11 @@ Taken lockFolder(int folder, const struct stat& info, const QString& path)
             QString cannotTell;
             const int fd = makeLockFile(folder, writers, name, cannotTell);
             if (fd >= 0)
-                return noted(held(fd));
+                return noted(heldTaken(fd));
             if (!cannotTell.isEmpty())
                 return unknownBecause(cannotTellWhy(path, cannotTell));
             if (errno == EWOULDBLOCK)
-                return busy();
+                return busyTaken();
             if (errno != EEXIST)
                 return unknownBecause(lockPath + QStringLiteral(": ") + platform::FileIO::describe(errno));
             continue;
@@ -414,7 +414,7 @@ Taken lockFolder(int folder, const struct stat& info, const QString& path)
             if (S_ISREG(seen.st_mode) && writerHolds(seen, writers, heldNow)) {
                 if (fd >= 0)
                     ::close(fd);
-                return busy();
+                return busyTaken();
             }
             std::optional<Taken> taken = setAside(folder, writers, path, seen, *why);
             if (fd >= 0)
@@ -425,7 +425,7 @@ Taken lockFolder(int folder, const struct stat& info, const QString& path)
         }
         if (heldNow) {
             ::close(fd);
-            return busy();
+            return busyTaken();
         }
         // Its last holder may have let go of it and removed it meanwhile.
         struct stat now {};
@@ -433,7 +433,7 @@ Taken lockFolder(int folder, const struct stat& info, const QString& path)
             ::close(fd);
             continue;
         }
-        return noted(held(fd));
+        return noted(heldTaken(fd));
     }
     return unknownBecause(lockPath + QStringLiteral(": it kept changing as the lock was taken"));
 }
