@@ -125,4 +125,59 @@ QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, d
     return line.left(cuts[kept(fitting)]) + ellipsis;
 }
 
+QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, double width)
+{
+    const QString line = shown(text);
+    const QList<qsizetype> cuts = Graphemes::boundaries(line);
+    const qsizetype count = cuts.size() - 1;
+    const auto isBlank = [&](qsizetype index) {
+        const QStringView grapheme = QStringView(line).mid(cuts[index], cuts[index + 1] - cuts[index]);
+        return std::all_of(grapheme.begin(), grapheme.end(), [](QChar c) { return c.isSpace(); });
+    };
+    // Graphemes [from, to) as one line, without the blanks at its end.
+    const auto part = [&](qsizetype from, qsizetype to) {
+        while (to > from && isBlank(to - 1))
+            --to;
+        return line.mid(cuts[from], cuts[to] - cuts[from]);
+    };
+    const auto fits = [&](qsizetype from, qsizetype to) { return metrics.horizontalAdvance(part(from, to)) <= width; };
+
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < count) {
+        // The longest run of whole words from start that fits, else the
+        // longest run of graphemes, else one grapheme.
+        qsizetype end = start;
+        qsizetype word = start;
+        while (word < count) {
+            qsizetype next = word;
+            while (next < count && !isBlank(next))
+                ++next;
+            while (next < count && isBlank(next))
+                ++next;
+            if (!fits(start, next))
+                break;
+            end = next;
+            word = next;
+        }
+        if (end == start) {
+            qsizetype fitting = start + 1;
+            qsizetype failing = word;
+            while (failing < count && !isBlank(failing))
+                ++failing;
+            while (failing - fitting > 1) {
+                const qsizetype middle = fitting + (failing - fitting) / 2;
+                if (fits(start, middle))
+                    fitting = middle;
+                else
+                    failing = middle;
+            }
+            end = fitting;
+        }
+        lines << part(start, end);
+        start = end;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace platform

@@ -21,6 +21,12 @@ QString shown(const QString& text);
 // time by the width, not by the length of the text.
 QString elided(const QString& text, const QFontMetricsF& metrics, double width);
 
+// shown(text) broken into lines no wider than width, joined with "\n", as a
+// tooltip shows a long name: at blanks where it can, and a word longer than
+// a line between two graphemes. A line holds at least one grapheme, however
+// narrow the width.
+QString wrapped(const QString& text, const QFontMetricsF& metrics, double width);
+
 } // namespace OneLineText
 
 } // namespace platform
