@@ -4,13 +4,29 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QStringView>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
 namespace {
+
+constexpr char16_t leftToRightMark = 0x200E;
+constexpr char16_t leftToRightEmbedding = 0x202A;
+constexpr char16_t rightToLeftEmbedding = 0x202B;
+constexpr char16_t popDirectionalFormatting = 0x202C;
+constexpr char16_t rightToLeftOverride = 0x202E;
+constexpr char16_t leftToRightIsolate = 0x2066;
+constexpr char16_t firstStrongIsolate = 0x2068;
+constexpr char16_t popDirectionalIsolate = 0x2069;
+constexpr char16_t ellipsis = 0x2026;
+
+// Graphemes past a cut that can still change how the graphemes before it
+// are shaped (a joining form, a kerning pair, a ligature).
+constexpr qsizetype shapingReach = 8;
 
 // Line and paragraph separators break a line as a line feed does.
 bool breaksTheLine(QChar c)
@@ -20,83 +36,218 @@ bool breaksTheLine(QChar c)
         || category == QChar::Separator_Paragraph;
 }
 
-// The longest cut measured as it shows, in UTF-16 code units: measuring
-// grows with the text (a flag takes about a tenth of a millisecond), and a
-// cut this long is wider than labels get; past it the sums decide.
-constexpr qsizetype exactLimit = 256;
+bool opensIsolate(char16_t c)
+{
+    return c >= leftToRightIsolate && c <= firstStrongIsolate;
+}
 
-} // namespace
+// LRE, RLE, LRO and RLO; PDF closes them.
+bool opensEmbedding(char16_t c)
+{
+    return c >= leftToRightEmbedding && c <= rightToLeftOverride && c != popDirectionalFormatting;
+}
 
-QString OneLineText::shown(const QString& text)
+// The embeddings, overrides and isolates a text leaves open, outermost
+// first (true: an isolate), as the bidirectional algorithm pairs them: a
+// PDF closes an embedding only inside the same isolate, a PDI the nearest
+// open isolate and everything opened after it.
+class OpenControls {
+public:
+    // Whether c opens or closes something, or closes nothing and so does
+    // nothing.
+    bool take(char16_t c)
+    {
+        if (opensEmbedding(c)) {
+            open_.append(false);
+        } else if (opensIsolate(c)) {
+            open_.append(true);
+        } else if (c == popDirectionalFormatting) {
+            if (open_.isEmpty() || open_.back())
+                return false;
+            open_.removeLast();
+        } else if (c == popDirectionalIsolate) {
+            if (!open_.contains(true))
+                return false;
+            while (!open_.takeLast()) {
+            }
+        }
+        return true;
+    }
+    // What closes them, innermost first.
+    QString closers() const
+    {
+        QString result;
+        for (auto it = open_.crbegin(); it != open_.crend(); ++it)
+            result += QChar(*it ? popDirectionalIsolate : popDirectionalFormatting);
+        return result;
+    }
+
+private:
+    QList<bool> open_;
+};
+
+// The name on one line: each run of line breaks, tabs and other control
+// characters as one blank. A PDF or PDI that closes nothing of the name is
+// left out: it does nothing there, and beside what a caller draws around
+// the name it would close the caller's.
+QString oneLine(const QString& text)
 {
     QString line;
     line.reserve(text.size());
     bool inRun = false;
+    OpenControls controls;
     for (const QChar c : text) {
-        if (!breaksTheLine(c)) {
-            line += c;
-            inRun = false;
-        } else if (!inRun) {
-            line += QLatin1Char(' ');
+        if (breaksTheLine(c)) {
+            if (!inRun)
+                line += QLatin1Char(' ');
             inRun = true;
+            continue;
         }
+        inRun = false;
+        if (controls.take(c.unicode()))
+            line += c;
     }
     return line;
 }
 
-QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, double width)
+// What closes the embeddings, overrides and isolates that part leaves open,
+// so that what follows sits at the level part started at.
+QString closers(QStringView part)
 {
-    const QString line = shown(text);
-    const QList<qsizetype> cuts = Graphemes::boundaries(line);
-    const qsizetype count = cuts.size() - 1;
-    const auto grapheme = [&](qsizetype index) {
-        return QStringView(line).mid(cuts[index], cuts[index + 1] - cuts[index]);
-    };
+    OpenControls controls;
+    for (const QChar c : part)
+        controls.take(c.unicode());
+    return controls.closers();
+}
 
-    // Each grapheme's own width, summed: close to a prefix's width, though
-    // kerning and joining change it a little. Each distinct grapheme is
-    // measured once, and only as far as the width reaches.
-    QHash<QStringView, double> widths;
-    QList<double> sums{0};
-    while (sums.size() <= count && sums.back() <= width) {
-        const QStringView next = grapheme(sums.size() - 1);
-        auto known = widths.constFind(next);
-        if (known == widths.constEnd())
-            known = widths.insert(next, metrics.horizontalAdvance(next.toString()));
-        sums.append(sums.back() + *known);
+// part as shown, with "…" after it when cut. A right-to-left name goes in a
+// right-to-left embedding between two left-to-right marks: laid out right
+// to left, "…" at its left, and the caller's paragraph and what follows the
+// name stay left to right. An isolate would say the same, but the fonts
+// this runs with lack the isolate marks, and a fallback font that has them
+// makes the line taller.
+QString framed(QStringView part, bool rightToLeft, bool cut)
+{
+    const QString closing = closers(part);
+    QString result;
+    result.reserve(part.size() + closing.size() + 5);
+    if (rightToLeft) {
+        result += QChar(leftToRightMark);
+        result += QChar(rightToLeftEmbedding);
     }
-    if (line.size() <= exactLimit ? metrics.horizontalAdvance(line) <= width
-                                  : sums.size() > count && sums.back() <= width)
-        return line;
+    result += part;
+    result += closing;
+    if (cut)
+        result += QChar(ellipsis);
+    if (rightToLeft) {
+        result += QChar(popDirectionalFormatting);
+        result += QChar(leftToRightMark);
+    }
+    return result;
+}
 
-    const QString ellipsis = QStringLiteral("\u2026");
-    const double ellipsisWidth = metrics.horizontalAdvance(ellipsis);
-    // The graphemes kept of the first index: blanks before the "…" go,
-    // each a grapheme of its own (a prepended mark holds the blank after it).
-    const auto kept = [&](qsizetype index) {
-        while (index > 0 && std::all_of(grapheme(index - 1).begin(), grapheme(index - 1).end(),
-                                        [](QChar c) { return c.isSpace(); }))
-            --index;
+// A blank grapheme: spaces only. breaks says whether a line may break
+// after it (a no-break space holds its neighbours together).
+bool isBlank(QStringView grapheme)
+{
+    return std::all_of(grapheme.begin(), grapheme.end(), [](QChar c) { return c.isSpace(); });
+}
+
+bool breaksAfter(QStringView grapheme)
+{
+    return isBlank(grapheme) && std::none_of(grapheme.begin(), grapheme.end(), [](QChar c) {
+               return c == QChar::Nbsp || c.unicode() == 0x2007 || c.unicode() == 0x202F;
+           });
+}
+
+// One shown line in graphemes, with each grapheme's own width summed: close
+// to a run's width, though kerning and joining change it a little, so the
+// sums only say where to look and every answer is measured. Each distinct
+// grapheme is measured once, and only as far as someone asks.
+class GraphemeLine {
+public:
+    GraphemeLine(const QString& line, const QFontMetricsF& metrics)
+        : line_(line)
+        , metrics_(metrics)
+        , cuts_(Graphemes::boundaries(line))
+        , rightToLeft_(line.isRightToLeft())
+    {
+    }
+
+    qsizetype count() const { return cuts_.size() - 1; }
+    QStringView grapheme(qsizetype index) const
+    {
+        return QStringView(line_).mid(cuts_[index], cuts_[index + 1] - cuts_[index]);
+    }
+    // Graphemes [from, to) as a run of the line.
+    QStringView run(qsizetype from, qsizetype to) const
+    {
+        return QStringView(line_).mid(cuts_[from], cuts_[to] - cuts_[from]);
+    }
+    bool rightToLeft() const { return rightToLeft_; }
+
+    // The sum of the widths of graphemes [0, index).
+    double sum(qsizetype index)
+    {
+        while (sums_.size() <= index) {
+            const QStringView next = grapheme(sums_.size() - 1);
+            auto known = widths_.constFind(next);
+            if (known == widths_.constEnd())
+                known = widths_.insert(next, metrics_.horizontalAdvance(next.toString()));
+            sums_.append(sums_.back() + *known);
+        }
+        return sums_[index];
+    }
+    // The last index in [from, count()] whose run from from sums to no more
+    // than width.
+    qsizetype reach(qsizetype from, double width)
+    {
+        const double start = sum(from);
+        qsizetype index = from;
+        while (index < count() && sum(index + 1) - start <= width)
+            ++index;
         return index;
-    };
-    // Short cuts are measured as they show, long ones by the sums.
-    const auto fits = [&](qsizetype index) {
-        if (index == 0)
-            return true; // the "…" alone is the floor
-        const qsizetype keep = kept(index);
-        if (cuts[keep] < exactLimit)
-            return metrics.horizontalAdvance(line.left(cuts[keep]) + ellipsis) <= width;
-        return keep < sums.size() && sums[keep] + ellipsisWidth <= width;
-    };
+    }
 
-    // The sums' pick, then the exact answer around it: the whole line does
-    // not fit, so count is never kept.
-    qsizetype guess = std::min<qsizetype>(sums.size() - 1, count - 1);
-    while (guess > 0 && sums[kept(guess)] + ellipsisWidth > width)
-        --guess;
-    qsizetype fitting = guess;
-    qsizetype failing = count;
-    if (fits(guess)) {
+    // Whether whole, the line as shown, is wider than width, measured: past
+    // where the sums reach, the graphemes that certainly show before the end
+    // are measured as they are shaped there, with the graphemes after them
+    // that can change their shapes; that they overflow proves the whole does.
+    bool overflows(const QString& whole, double width)
+    {
+        qsizetype shown = std::max<qsizetype>(1, reach(0, width) + 1);
+        while (shown + shapingReach < count()) {
+            const QString head = line_.left(cuts_[shown + shapingReach]);
+            if (metrics_.horizontalAdvance(head, int(cuts_[shown])) > width)
+                return true;
+            shown *= 2;
+        }
+        return metrics_.horizontalAdvance(whole) > width;
+    }
+
+    double width(const QString& text) const { return metrics_.horizontalAdvance(text); }
+
+private:
+    const QString& line_;
+    const QFontMetricsF& metrics_;
+    QList<qsizetype> cuts_;
+    bool rightToLeft_;
+    QHash<QStringView, double> widths_;
+    QList<double> sums_{0};
+};
+
+// The last index in (floor, limit) that fits while the next does not, where
+// floor fits and limit does not whatever fits says: from the guess up or
+// down by growing steps, then halving, so a good guess costs two
+// measurements.
+template <typename Fits>
+qsizetype lastFitting(qsizetype floor, qsizetype limit, qsizetype guess, const Fits& fits)
+{
+    qsizetype fitting = floor;
+    qsizetype failing = limit;
+    guess = std::clamp(guess, floor, limit - 1);
+    if (guess == floor || fits(guess)) {
+        fitting = guess;
         for (qsizetype step = 1; fitting + step < failing; step *= 2) {
             if (!fits(fitting + step)) {
                 failing = fitting + step;
@@ -106,8 +257,7 @@ QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, d
         }
     } else {
         failing = guess;
-        fitting = 0;
-        for (qsizetype step = 1; failing - step > 0; step *= 2) {
+        for (qsizetype step = 1; failing - step > floor; step *= 2) {
             if (fits(failing - step)) {
                 fitting = failing - step;
                 break;
@@ -122,57 +272,100 @@ QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, d
         else
             failing = middle;
     }
-    return line.left(cuts[kept(fitting)]) + ellipsis;
+    return fitting;
+}
+
+} // namespace
+
+bool OneLineText::isRightToLeft(const QString& text)
+{
+    return oneLine(text).isRightToLeft();
+}
+
+QString OneLineText::shown(const QString& text)
+{
+    const QString line = oneLine(text);
+    return framed(line, line.isRightToLeft(), false);
+}
+
+QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, double width)
+{
+    // A width that is no number holds nothing.
+    width = std::isnan(width) ? 0 : width;
+    const QString line = oneLine(text);
+    if (line.isEmpty())
+        return line;
+    GraphemeLine graphemes(line, metrics);
+    const QString whole = framed(line, graphemes.rightToLeft(), false);
+    if (!graphemes.overflows(whole, width))
+        return whole;
+
+    // The graphemes kept of the first index: blanks before the "…" go,
+    // each a grapheme of its own (a prepended mark holds the blank after it).
+    const auto kept = [&](qsizetype index) {
+        while (index > 0 && isBlank(graphemes.grapheme(index - 1)))
+            --index;
+        return index;
+    };
+    const auto cutAt = [&](qsizetype index) { return framed(graphemes.run(0, kept(index)), graphemes.rightToLeft(), true); };
+    // The whole line does not fit, so no cut keeps every grapheme; a cut
+    // of none is "…" alone, the floor.
+    const qsizetype count = graphemes.count();
+    const double room = width - graphemes.width(QString(QChar(ellipsis)));
+    const qsizetype guess = graphemes.reach(0, room);
+    const qsizetype keep = lastFitting(0, count, guess, [&](qsizetype index) {
+        return graphemes.width(cutAt(index)) <= width;
+    });
+    return cutAt(keep);
 }
 
 QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, double width)
 {
-    const QString line = shown(text);
-    const QList<qsizetype> cuts = Graphemes::boundaries(line);
-    const qsizetype count = cuts.size() - 1;
-    const auto isBlank = [&](qsizetype index) {
-        const QStringView grapheme = QStringView(line).mid(cuts[index], cuts[index + 1] - cuts[index]);
-        return std::all_of(grapheme.begin(), grapheme.end(), [](QChar c) { return c.isSpace(); });
-    };
-    // Graphemes [from, to) as one line, without the blanks at its end.
+    width = std::isnan(width) ? 0 : width;
+    const QString line = oneLine(text);
+    GraphemeLine graphemes(line, metrics);
+    const qsizetype count = graphemes.count();
+    // Graphemes [from, to) as one line of their own, without the blanks at
+    // its end.
     const auto part = [&](qsizetype from, qsizetype to) {
-        while (to > from && isBlank(to - 1))
+        while (to > from && isBlank(graphemes.grapheme(to - 1)))
             --to;
-        return line.mid(cuts[from], cuts[to] - cuts[from]);
+        return framed(graphemes.run(from, to), graphemes.rightToLeft(), false);
     };
-    const auto fits = [&](qsizetype from, qsizetype to) { return metrics.horizontalAdvance(part(from, to)) <= width; };
+    const auto fits = [&](qsizetype from, qsizetype to) { return graphemes.width(part(from, to)) <= width; };
+
+    // Where a line may end: after each run of blanks, and at the end.
+    QList<qsizetype> ends;
+    for (qsizetype index = 0; index < count; ++index) {
+        if (breaksAfter(graphemes.grapheme(index))
+            && (index + 1 == count || !breaksAfter(graphemes.grapheme(index + 1))))
+            ends << index + 1;
+    }
+    if (ends.isEmpty() || ends.back() != count)
+        ends << count;
 
     QStringList lines;
     qsizetype start = 0;
+    qsizetype next = 0; // the first end after start
     while (start < count) {
-        // The longest run of whole words from start that fits, else the
-        // longest run of graphemes, else one grapheme.
-        qsizetype end = start;
-        qsizetype word = start;
-        while (word < count) {
-            qsizetype next = word;
-            while (next < count && !isBlank(next))
-                ++next;
-            while (next < count && isBlank(next))
-                ++next;
-            if (!fits(start, next))
-                break;
-            end = next;
-            word = next;
-        }
-        if (end == start) {
-            qsizetype fitting = start + 1;
-            qsizetype failing = word;
-            while (failing < count && !isBlank(failing))
-                ++failing;
-            while (failing - fitting > 1) {
-                const qsizetype middle = fitting + (failing - fitting) / 2;
-                if (fits(start, middle))
-                    fitting = middle;
-                else
-                    failing = middle;
-            }
-            end = fitting;
+        while (ends[next] <= start)
+            ++next;
+        const qsizetype reach = graphemes.reach(start, width);
+        qsizetype end = start + 1;
+        if (fits(start, ends[next])) {
+            // The last whole word that fits.
+            qsizetype guess = next;
+            while (guess + 1 < ends.size() && ends[guess + 1] <= reach)
+                ++guess;
+            end = ends[lastFitting(next, ends.size(), guess, [&](qsizetype index) { return fits(start, ends[index]); })];
+        } else {
+            // A word wider than the line: as many of its graphemes as fit,
+            // at least one.
+            qsizetype word = ends[next];
+            while (word > start + 1 && isBlank(graphemes.grapheme(word - 1)))
+                --word;
+            if (word > start + 1)
+                end = lastFitting(start + 1, word, reach, [&](qsizetype index) { return fits(start, index); });
         }
         lines << part(start, end);
         start = end;

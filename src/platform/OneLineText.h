@@ -10,21 +10,40 @@ namespace platform {
 // control characters; a label would break its line there, start its key
 // column at the tab, or lay out characters it measures as nothing. Each run
 // of them shows as one space. Only what is shown changes, never the text.
+//
+// A name keeps its own direction wherever it is drawn. One whose first
+// strong character (isolates skipped) is right-to-left comes back between
+// U+200E U+202B and U+202C U+200E: a left-to-right label, menu or tooltip
+// lays it out right to left, a cut one shows its "…" at its own end, on the
+// left, and the caller's text around it stays left to right. Embeddings,
+// overrides and isolates the name leaves open are closed where it ends,
+// before any "…", and a closing mark that closes nothing of the name is
+// left out, so none reaches past the name into what a caller draws after
+// it. The marks take no width and no height. Other names come back without
+// marks.
 namespace OneLineText {
+
+// Whether the name reads right to left: its first strong character,
+// skipping isolates, is right-to-left.
+bool isRightToLeft(const QString& text);
 
 QString shown(const QString& text);
 
-// shown(text) within width (in the metrics' units), else cut between two
-// graphemes and ended with "…", with no blank grapheme before it; "…" alone
-// when no grapheme fits, so a cut title never goes empty. Qt's own
-// elidedText can cut a flag in half after an emoji sequence. A cut takes
-// time by the width, not by the length of the text.
+// shown(text) when it fits width (in the metrics' units), else cut between
+// two graphemes and ended with "…", with no blank grapheme before it; "…"
+// alone when no grapheme fits, so a cut title never goes empty (an empty
+// name stays empty). Every answer is measured as it is returned: a cut
+// fits, and a name that fits comes back whole. Qt's own elidedText can cut
+// a flag in half after an emoji sequence. Graphemes are measured only as
+// far as the width reaches, so a long name costs about what a short one
+// of that width does.
 QString elided(const QString& text, const QFontMetricsF& metrics, double width);
 
 // shown(text) broken into lines no wider than width, joined with "\n", as a
 // tooltip shows a long name: at blanks where it can, and a word longer than
 // a line between two graphemes. A line holds at least one grapheme, however
-// narrow the width.
+// narrow the width. Each line is marked for direction as shown() marks the
+// name.
 QString wrapped(const QString& text, const QFontMetricsF& metrics, double width);
 
 } // namespace OneLineText
