@@ -7,6 +7,7 @@
 #include "menubar/StatusBarController.h"
 #include "platform/KeyEvents.h"
 #include "platform/Lifetime.h"
+#include "platform/sim/StatusBar.h"
 #include "platform/sim/World.h"
 #include "store/Settings.h"
 #include "store/SpaceStore.h"
@@ -16,6 +17,8 @@
 #include "ui/AppCommands.h"
 #include "update/Updates.h"
 
+#include <QImage>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -109,6 +112,59 @@ void BM_BuildMenu48Desktops(benchmark::State& state)
     state.counters["items"] = double(tile.menu().items().size());
 }
 BENCHMARK(BM_BuildMenu48Desktops)->Unit(benchmark::kMicrosecond);
+
+// The tray's menu from the click to its first picture, as a desktop session
+// shows it on a 1,920-point screen: the items, the Qt menu cut to the
+// screen and one paint. The first argument 0 names the first three of four
+// desktops with 160 flags, 120 family emoji and 150 skin-toned thumbs (the
+// first, current, one shows in the heading and the Edit item too); 1 with
+// plain words, for comparison. The second, 1, renames them before each
+// opening, so no title was cut before. Colour emoji are measured and drawn
+// from a bitmap font, far dearer per character than letters.
+void BM_TrayMenuAppears(benchmark::State& state)
+{
+    MenuBarWorld world(1, 4, 3);
+    const bool emoji = state.range(0) == 0;
+    const bool renamed = state.range(1) == 1;
+    QString flags;
+    for (int i = 0; i < 160; ++i)
+        flags += i % 2 ? QStringLiteral("\U0001F1EB\U0001F1F7") : QStringLiteral("\U0001F1EF\U0001F1F5");
+    const QStringList names = emoji
+        ? QStringList{flags, QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466").repeated(120),
+                      QStringLiteral("\U0001F44D\U0001F3FD").repeated(150)}
+        : QStringList{QStringLiteral("Quarterly planning and review ").repeated(4),
+                      QStringLiteral("Research notes ").repeated(4), QStringLiteral("Mail and chat ").repeated(4)};
+    int round = 0;
+    const auto rename = [&] {
+        ++round;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            SpaceStore::shared().change(qint64(i + 1), [&](SpaceMeta& meta) {
+                meta.name = names[i] + (renamed ? QString::number(round) : QString());
+            });
+        }
+        SpaceEngine::shared().refresh(false);
+    };
+    rename();
+    StatusBarController tile(InertCommands::shared());
+    QSize shownSize;
+    for (auto _ : state) {
+        if (renamed) {
+            state.PauseTiming();
+            rename();
+            state.ResumeTiming();
+        }
+        tile.buildMenu();
+        std::unique_ptr<QMenu> menu(platform::sim::makeQtMenu(tile.menu().items(), 1920));
+        menu->resize(menu->sizeHint());
+        QImage picture(menu->size(), QImage::Format_ARGB32_Premultiplied);
+        menu->render(&picture);
+        shownSize = menu->size();
+    }
+    state.counters["width"] = shownSize.width();
+    if (shownSize.width() > 1920)
+        state.SkipWithError("the menu is wider than the screen");
+}
+BENCHMARK(BM_TrayMenuAppears)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 
 void BM_PopoverFirstOpen(benchmark::State& state)
 {

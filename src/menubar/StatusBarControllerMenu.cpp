@@ -1,6 +1,7 @@
 #include "menubar/StatusBarController.h"
 
 #include "engine/SpaceEngine.h"
+#include "platform/OneLineText.h"
 #include "store/Hotkey.h"
 #include "store/Settings.h"
 #include "switching/HotkeyPlan.h"
@@ -69,7 +70,9 @@ void StatusBarController::buildMenu()
     const std::optional<Desktop> active = engine_.activeDesktop();
     if (active) {
         platform::MenuItem heading;
-        heading.title = active->displayName() + QStringLiteral("  ·  Desktop ") + QString::number(active->number);
+        // The name as shown keeps its own direction beside the app's words.
+        heading.title = platform::OneLineText::shown(active->displayName()) + QStringLiteral("  ·  Desktop ")
+            + QString::number(active->number);
         heading.image = menuImage(*active);
         heading.enabled = false;
         menu_.addItem(heading);
@@ -87,7 +90,7 @@ void StatusBarController::buildMenu()
         return item;
     };
     if (active) {
-        menu_.addItem(command(QStringLiteral("Edit “") + active->displayName() + QStringLiteral("”…"),
+        menu_.addItem(command(QStringLiteral("Edit “") + platform::OneLineText::shown(active->displayName()) + QStringLiteral("”…"),
                               &StatusBarController::editCurrent));
     }
     platform::MenuItem switcher = command(QStringLiteral("Quick Switcher"), &StatusBarController::showSwitcher);

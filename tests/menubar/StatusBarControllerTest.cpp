@@ -3,6 +3,7 @@
 #include "menubar/StatusBarController.h"
 #include "platform/Graphemes.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OneLineText.h"
 #include "store/Palette.h"
 #include "store/SpaceStore.h"
 
@@ -237,8 +238,13 @@ TEST_F(TileTest, HugeMultilineRightToLeftAndEmojiNamesStayWithinTheCap)
         // The tooltip cuts the name as the other surfaces do.
         const QString tip = button().toolTip();
         ASSERT_TRUE(tip.endsWith(QStringLiteral(" · Desktop 1"))) << tip.left(20).toStdString();
-        const QString shown = tip.chopped(12);
+        QString shown = tip.chopped(12);
         EXPECT_LE(QFontMetricsF(QToolTip::font()).horizontalAdvance(shown), StatusBarController::toolTipNameWidth + 1);
+        // A right-to-left name comes marked to keep its direction.
+        if (platform::OneLineText::isRightToLeft(text)) {
+            ASSERT_TRUE(shown.startsWith(QStringLiteral("\u200E\u202B")) && shown.endsWith(QStringLiteral("\u202C\u200E")));
+            shown = shown.mid(2).chopped(2);
+        }
         EXPECT_TRUE(shown == line
                     || (shown.endsWith(QStringLiteral("…")) && line.startsWith(shown.chopped(1))
                         && platform::Graphemes::isBoundary(line, shown.size() - 1)))

@@ -12,14 +12,15 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
-#include <QStringList>
 #include <QWindow>
 
 #include <algorithm>
@@ -49,6 +50,13 @@ constexpr NamedKey namedKeys[] = {
     {0xF700, u"\u2191", Qt::Key_Up},       {0xF701, u"\u2193", Qt::Key_Down},    {0xF702, u"\u2190", Qt::Key_Left},
     {0xF703, u"\u2192", Qt::Key_Right},
 };
+// The widest a menu title gets, in lines of its font's height (about 48
+// letters): wider ones are hard to read, and slow to lay out (see
+// makeQtMenu).
+constexpr double longestMenuTitle = 24;
+// Cut titles kept before the store starts afresh.
+constexpr qsizetype cutTitleLimit = 256;
+
 // The function keys F1 to F12 of the system's private-use range.
 constexpr char16_t firstFunctionKey = 0xF704;
 constexpr char16_t lastFunctionKey = 0xF70F;
@@ -176,6 +184,19 @@ private:
     QList<QKeySequence> keys_;
 };
 
+// title cut to room in font, as the last menus cut it: the menu is built
+// afresh at every opening, mostly of the same titles.
+QString cutTitle(const QString& title, const QFont& font, double room)
+{
+    static QHash<QString, QString> cuts;
+    const QString key = font.key() + QLatin1Char('\n') + QString::number(room) + QLatin1Char('\n') + title;
+    if (const auto known = cuts.constFind(key); known != cuts.constEnd())
+        return *known;
+    if (cuts.size() >= cutTitleLimit)
+        cuts.clear();
+    return *cuts.insert(key, OneLineText::elided(title, QFontMetricsF(font), room));
+}
+
 // What choosing an item does, once the menu has closed.
 void runItem(const MenuItem& item)
 {
@@ -215,47 +236,43 @@ QMenu* sim::makeQtMenu(const QList<MenuItem>& items, int widthLimit)
     };
     auto* shown = new QMenu;
     QList<QKeySequence> equivalents;
-    QStringList titles;
     for (const MenuItem& item : items) {
         equivalents.append(item.isSeparator ? QKeySequence() : keysOf(item));
-        titles.append(OneLineText::shown(item.title));
         if (item.isSeparator) {
             shown->addSeparator();
             continue;
         }
-        QAction* action = shown->addAction(QIcon(QPixmap::fromImage(item.image)), label(item, titles.last()));
+        // Titles come once the room for them is known.
+        QAction* action = shown->addAction(QIcon(QPixmap::fromImage(item.image)), label(item, QString()));
         action->setEnabled(item.enabled);
         action->setCheckable(item.state == MenuItem::State::on);
         action->setChecked(item.state == MenuItem::State::on);
     }
     new KeyEquivalents(shown, equivalents);
-    if (widthLimit <= 0)
-        return shown;
-    // Too wide: the widest titles give up what the menu overflows by, until
-    // it fits or every long title is down to "…". The style's margins and
-    // the key column need not shrink as the titles do, hence more rounds,
-    // each taking the overflow from the widest title as now cut.
+
+    // The room a title has: what the menu without titles leaves of the
+    // limit, and never more than longestMenuTitle. The menu measures titles
+    // in whole pixels, hence the one kept back. Emoji make wide titles slow:
+    // this toolkit decodes a colour emoji's bitmap afresh each time it lays
+    // one out, and a title is laid out when it is cut, when the menu sizes
+    // itself and when it is drawn.
     const QFontMetricsF metrics(shown->font());
-    const QList<QAction*> actions = shown->actions();
     const double least = metrics.horizontalAdvance(QStringLiteral("\u2026"));
-    const auto widest = [&](const QStringList& texts) {
-        double width = 0;
-        for (const QString& text : texts)
-            width = std::max(width, metrics.horizontalAdvance(text));
-        return width;
-    };
-    QStringList cut = titles;
-    for (double allowance = widest(titles); allowance > least;) {
-        const int overflow = shown->sizeHint().width() - widthLimit;
-        if (overflow <= 0)
-            break;
-        allowance = std::max(least, std::min(allowance, widest(cut)) - overflow);
+    double room = longestMenuTitle * metrics.height();
+    if (widthLimit > 0)
+        room = std::min(room, double(widthLimit - shown->sizeHint().width()));
+    const QList<QAction*> actions = shown->actions();
+    while (true) {
         for (qsizetype i = 0; i < items.size() && i < actions.size(); ++i) {
-            if (items[i].isSeparator)
-                continue;
-            cut[i] = OneLineText::elided(titles[i], metrics, allowance);
-            actions[i]->setText(label(items[i], cut[i]));
+            if (!items[i].isSeparator)
+                actions[i]->setText(label(items[i], cutTitle(items[i].title, shown->font(), room - 1)));
         }
+        // Styles add a little around a longer title: what is still over
+        // comes off every long title again, down to "…".
+        const int overflow = widthLimit > 0 ? shown->sizeHint().width() - widthLimit : 0;
+        if (overflow <= 0 || room <= least)
+            break;
+        room = std::max(least, room - overflow);
     }
     return shown;
 }
