@@ -209,20 +209,22 @@ public:
         return index;
     }
 
-    // Whether whole, the line as shown, is wider than width, measured: past
-    // where the sums reach, the graphemes that certainly show before the end
-    // are measured as they are shaped there, with the graphemes after them
-    // that can change their shapes; that they overflow proves the whole does.
-    bool overflows(const QString& whole, double width)
+    // Whether graphemes [from, to) are certainly wider than width, measured
+    // without measuring them all: past where the sums reach, the graphemes
+    // that certainly show before the end are measured as they are shaped
+    // there, with the graphemes after them that can change their shapes;
+    // that they overflow proves the whole run does. False when only
+    // measuring the whole run can tell.
+    bool provedWider(qsizetype from, qsizetype to, double width)
     {
-        qsizetype shown = std::max<qsizetype>(1, reach(0, width) + 1);
-        while (shown + shapingReach < count()) {
-            const QString head = line_.left(cuts_[shown + shapingReach]);
-            if (metrics_.horizontalAdvance(head, int(cuts_[shown])) > width)
+        qsizetype shown = std::max(from + 1, reach(from, width) + 1);
+        while (shown + shapingReach < to) {
+            const QString head = line_.mid(cuts_[from], cuts_[shown + shapingReach] - cuts_[from]);
+            if (metrics_.horizontalAdvance(head, int(cuts_[shown] - cuts_[from])) > width)
                 return true;
-            shown *= 2;
+            shown = from + 2 * (shown - from);
         }
-        return metrics_.horizontalAdvance(whole) > width;
+        return false;
     }
 
     double width(const QString& text) const { return metrics_.horizontalAdvance(text); }
@@ -297,7 +299,7 @@ QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, d
         return line;
     GraphemeLine graphemes(line, metrics);
     const QString whole = framed(line, graphemes.rightToLeft(), false);
-    if (!graphemes.overflows(whole, width))
+    if (!graphemes.provedWider(0, graphemes.count(), width) && graphemes.width(whole) <= width)
         return whole;
 
     // The graphemes kept of the first index: blanks before the "…" go,
@@ -327,10 +329,13 @@ QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, 
     const qsizetype count = graphemes.count();
     // Graphemes [from, to) as one line of their own, without the blanks at
     // its end.
-    const auto part = [&](qsizetype from, qsizetype to) {
+    const auto trimmed = [&](qsizetype from, qsizetype to) {
         while (to > from && isBlank(graphemes.grapheme(to - 1)))
             --to;
-        return framed(graphemes.run(from, to), graphemes.rightToLeft(), false);
+        return to;
+    };
+    const auto part = [&](qsizetype from, qsizetype to) {
+        return framed(graphemes.run(from, trimmed(from, to)), graphemes.rightToLeft(), false);
     };
     const auto fits = [&](qsizetype from, qsizetype to) { return graphemes.width(part(from, to)) <= width; };
 
@@ -352,7 +357,7 @@ QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, 
             ++next;
         const qsizetype reach = graphemes.reach(start, width);
         qsizetype end = start + 1;
-        if (fits(start, ends[next])) {
+        if (!graphemes.provedWider(start, trimmed(start, ends[next]), width) && fits(start, ends[next])) {
             // The last whole word that fits.
             qsizetype guess = next;
             while (guess + 1 < ends.size() && ends[guess + 1] <= reach)
@@ -361,9 +366,7 @@ QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, 
         } else {
             // A word wider than the line: as many of its graphemes as fit,
             // at least one.
-            qsizetype word = ends[next];
-            while (word > start + 1 && isBlank(graphemes.grapheme(word - 1)))
-                --word;
+            const qsizetype word = trimmed(start, ends[next]);
             if (word > start + 1)
                 end = lastFitting(start + 1, word, reach, [&](qsizetype index) { return fits(start, index); });
         }
