@@ -73,6 +73,7 @@ public:
         }
         return true;
     }
+    qsizetype depth() const { return open_.size(); }
     // What closes them, innermost first.
     QString closers() const
     {
@@ -118,6 +119,27 @@ QString closers(QStringView part)
     for (const QChar c : part)
         controls.take(c.unicode());
     return controls.closers();
+}
+
+// The name's line: one line of text, and a right-to-left line handed back
+// as shown comes out of its marks, so that showing, cutting or wrapping a
+// shown name again gives what it gives for the name.
+QString lineOf(const QString& text)
+{
+    QString line = oneLine(text);
+    if (line.size() < 4 || !line.startsWith(QChar(leftToRightMark)) || line.at(1) != QChar(rightToLeftEmbedding)
+        || !line.endsWith(QChar(leftToRightMark)) || line.at(line.size() - 2) != QChar(popDirectionalFormatting))
+        return line;
+    // The embedding must be the one the closing mark closes.
+    OpenControls controls;
+    controls.take(rightToLeftEmbedding);
+    const QStringView inner = QStringView(line).mid(2, line.size() - 4);
+    for (const QChar c : inner) {
+        controls.take(c.unicode());
+        if (controls.depth() == 0)
+            return line;
+    }
+    return controls.depth() == 1 && inner.isRightToLeft() ? inner.toString() : line;
 }
 
 // part as shown, with "…" after it when cut. A right-to-left name goes in a
@@ -281,12 +303,12 @@ qsizetype lastFitting(qsizetype floor, qsizetype limit, qsizetype guess, const F
 
 bool OneLineText::isRightToLeft(const QString& text)
 {
-    return oneLine(text).isRightToLeft();
+    return lineOf(text).isRightToLeft();
 }
 
 QString OneLineText::shown(const QString& text)
 {
-    const QString line = oneLine(text);
+    const QString line = lineOf(text);
     return framed(line, line.isRightToLeft(), false);
 }
 
@@ -294,7 +316,7 @@ QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, d
 {
     // A width that is no number holds nothing.
     width = std::isnan(width) ? 0 : width;
-    const QString line = oneLine(text);
+    const QString line = lineOf(text);
     if (line.isEmpty())
         return line;
     GraphemeLine graphemes(line, metrics);
@@ -324,7 +346,7 @@ QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, d
 QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, double width)
 {
     width = std::isnan(width) ? 0 : width;
-    const QString line = oneLine(text);
+    const QString line = lineOf(text);
     GraphemeLine graphemes(line, metrics);
     const qsizetype count = graphemes.count();
     // Graphemes [from, to) as one line of their own, without the blanks at

@@ -20,7 +20,10 @@ namespace platform {
 // before any "…", and a closing mark that closes nothing of the name is
 // left out, so none reaches past the name into what a caller draws after
 // it. The marks take no width and no height. Other names come back without
-// marks.
+// marks. A shown name handed back (to cut it, say) gives what the name
+// gives. Whether a name reads right to left is isRightToLeft(name), not
+// QString::isRightToLeft of what is shown, which the first mark makes
+// left to right.
 namespace OneLineText {
 
 // Whether the name reads right to left: its first strong character,

@@ -205,6 +205,9 @@ TEST_F(GraphemesTest, ARightToLeftNameIsDrawnRightToLeftWithItsCutMarkAtItsOwnEn
         EXPECT_TRUE(OneLineText::isRightToLeft(name)) << name.toStdString();
         const QString shown = OneLineText::shown(name);
         EXPECT_EQ(shown, rightToLeft(name));
+        // Shown again, or cut once shown, it is as it was.
+        EXPECT_EQ(OneLineText::shown(shown), shown);
+        EXPECT_EQ(OneLineText::elided(shown, metrics, 40), OneLineText::elided(name, metrics, 40));
         // In a left-to-right paragraph, as the app's widgets lay it out, it
         // looks as it does in a right-to-left one, on a line no taller.
         const auto [picture, height] = drawn(shown, font, Qt::LeftToRight);
