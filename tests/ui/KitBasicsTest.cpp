@@ -1,13 +1,20 @@
 #include "UiTest.h"
 
+#include "support/ShownText.h"
 #include "ui/KitShapes.h"
 #include "ui/Theme.h"
 #include "ui/TintPalette.h"
+#include "ui/ToolTips.h"
 #include "ui/Transition.h"
 #include "ui/ViewEnvironment.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QWidget>
 
 namespace {
@@ -185,6 +192,51 @@ TEST_F(KitBasicsTest, BorderIsDrawnInsideTheEdge)
     EXPECT_TRUE(sameColor(image.pixelColor(20, 11), Qt::white));
     EXPECT_TRUE(sameColor(image.pixelColor(20, 9), Qt::black));
     EXPECT_TRUE(sameColor(image.pixelColor(20, 12), Qt::black));
+}
+
+// --- tooltips ---
+
+TEST_F(KitBasicsTest, ALongNameTipShowsInLinesInsideTheScreenWhereverThePointerRests)
+{
+    QWidget widget;
+    widget.resize(40, 20);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ToolTips::set(widget, longName() + QStringLiteral("\n\tend"));
+    EXPECT_EQ(widget.toolTip(), longName() + QStringLiteral(" end"));
+    const QFontMetricsF metrics(QToolTip::font());
+    for (const QPoint corner : {area.topLeft(), area.topRight() - QPoint(39, 0), area.bottomRight() - QPoint(39, 19),
+                                area.bottomLeft() - QPoint(0, 19)}) {
+        widget.move(corner);
+        const QLabel* tip = shownToolTip(widget, QPoint(30, 10));
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(area.contains(tip->frameGeometry())) << corner.x() << "," << corner.y();
+        // Broken at the blank, then between letters; nothing lost.
+        const QStringList lines = tip->text().split(u'\n');
+        ASSERT_GT(lines.size(), 2);
+        EXPECT_EQ(lines.first(), QStringLiteral("Start"));
+        EXPECT_EQ(QString(tip->text()).remove(u'\n').remove(u' '), QString(longName() + QStringLiteral("end")).remove(u' '));
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), tip->contentsRect().width());
+    }
+}
+
+TEST_F(KitBasicsTest, AHugeNameTipIsCutToTheScreenAndMarkupShowsAsTyped)
+{
+    QWidget widget;
+    widget.resize(40, 20);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ToolTips::set(widget, QStringLiteral("word ").repeated(100000) + QStringLiteral("end"));
+    const QLabel* tip = shownToolTip(widget, QPoint(10, 10));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(area.contains(tip->frameGeometry()));
+    EXPECT_TRUE(tip->text().endsWith(QStringLiteral("\u2026"))) << tip->text().right(20).toStdString();
+
+    ToolTips::set(widget, QStringLiteral("<b>Bold</b> &amp; plan"));
+    tip = shownToolTip(widget, QPoint(10, 10));
+    ASSERT_NE(tip, nullptr);
+    QTextDocument shown;
+    shown.setHtml(tip->text());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>Bold</b> &amp; plan"));
 }
 
 } // namespace
