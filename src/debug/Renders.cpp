@@ -8,6 +8,7 @@
 #include "menubar/MenuPopoverView.h"
 #include "menubar/PopoverModel.h"
 #include "platform/AtomicFile.h"
+#include "platform/OneLineText.h"
 #include "settings/SettingsModel.h"
 #include "settings/SettingsServices.h"
 #include "settings/SettingsView.h"
@@ -258,10 +259,13 @@ void Renders::writeRendered(const QImage& image, const QString& name, const QStr
 
 QImage Renders::menuBarImage(const SpaceEngine& engine, const Desktop& desktop, bool withBar)
 {
-    const QString title = desktop.displayName();
     const QFont font = Theme::font(titleSize, QFont::Medium);
     const QFontMetricsF metrics(font);
-    const double width = withBar ? menuBarWidth : std::ceil(metrics.horizontalAdvance(title) + titleLeft + titleTrailing);
+    const double width = withBar ? menuBarWidth
+                                 : std::ceil(metrics.horizontalAdvance(platform::OneLineText::shown(desktop.displayName()))
+                                             + titleLeft + titleTrailing);
+    const QString title =
+        platform::OneLineText::elided(desktop.displayName(), metrics, std::max(0.0, width - titleLeft - titleTrailing));
     QImage image(int(width * menuBarScale), int(menuBarHeight * menuBarScale), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};

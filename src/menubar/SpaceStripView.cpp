@@ -1,9 +1,9 @@
 #include "menubar/SpaceStripView.h"
 
-#include "platform/OneLineText.h"
 #include "ui/KitFocus.h"
 #include "ui/SpaceGlyph.h"
 #include "ui/Theme.h"
+#include "ui/ToolTips.h"
 #include "ui/Transition.h"
 
 #include <QAbstractButton>
@@ -29,7 +29,7 @@ public:
         const bool becameCurrent = !glyph_ || isCurrent != isCurrent_;
         desktop_ = desktop;
         isCurrent_ = isCurrent;
-        setToolTip(platform::OneLineText::shown(desktop.displayName()));
+        ToolTips::set(*this, desktop.displayName());
         if (becameCurrent) {
             // The glyph's opacity is fixed when it is made.
             delete glyph_;

@@ -1,6 +1,7 @@
 #include "missioncontrol/PillPainter.h"
 
 #include "engine/Desktop.h"
+#include "platform/OneLineText.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
@@ -134,7 +135,7 @@ void PillPainter::draw(QPainter& painter, const QSizeF& imageSize, const Desktop
     const double textHeight = measure.height();
     painter.setFont(font);
     painter.setPen(Theme::pillText());
-    const QString shown = measure.elidedText(text, Qt::ElideRight, metrics.textWidth);
+    const QString shown = platform::OneLineText::elided(text, measure, metrics.textWidth);
     painter.drawText(QRectF(x, pill.center().y() - textHeight / 2, metrics.textWidth + 1, textHeight),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }

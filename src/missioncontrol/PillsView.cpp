@@ -2,6 +2,7 @@
 
 #include "missioncontrol/DockAccess.h"
 #include "missioncontrol/MissionControlHost.h"
+#include "platform/OneLineText.h"
 #include "platform/Scheduler.h"
 #include "platform/Transaction.h"
 #include "store/Settings.h"
@@ -83,7 +84,7 @@ void PillsView::setPills(const QList<Pill>& pills, bool animated)
         const double height = std::max(baseHeight * scale, label ? minLabelHeight() : 0.0);
         const QString text = showNumber ? QString::number(desktop.number) + QStringLiteral("  ") + desktop.displayName()
                                         : desktop.displayName();
-        const double textWidth = std::min(measure.horizontalAdvance(text), textLimit);
+        const double textWidth = std::min(measure.horizontalAdvance(platform::OneLineText::shown(text)), textLimit);
         GlyphImagePtr glyph;
         const SpaceIcon icon = desktop.icon();
         if (!icon.isNone())

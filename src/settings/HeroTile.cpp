@@ -1,5 +1,6 @@
 #include "settings/HeroTile.h"
 
+#include "platform/OneLineText.h"
 #include "settings/EditorPopover.h"
 #include "settings/SettingsTexts.h"
 #include "ui/Glyph.h"
@@ -7,6 +8,7 @@
 #include "ui/KitShapes.h"
 #include "ui/Theme.h"
 #include "ui/TileShadow.h"
+#include "ui/ToolTips.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -99,7 +101,7 @@ void HeroTile::setHovering(bool hovering)
 
 void HeroTile::refreshTooltip()
 {
-    setToolTip(SettingsTexts::heroTooltip(desktop_.displayName()));
+    ToolTips::set(*this, SettingsTexts::heroTooltip(desktop_.displayName()));
 }
 
 void HeroTile::enterEvent(QEnterEvent* event)
@@ -162,6 +164,6 @@ void HeroTile::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(desktop_.isCurrent ? Theme::text() : Theme::textTertiary());
     const QRectF captionRect(0, tile.bottom() + spacing, captionWidth, height() - tile.bottom() - spacing);
-    const QString text = QFontMetricsF(font).elidedText(caption(), Qt::ElideRight, captionWidth);
+    const QString text = platform::OneLineText::elided(caption(), QFontMetricsF(font), captionWidth);
     painter.drawText(captionRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
 }

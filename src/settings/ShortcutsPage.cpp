@@ -8,6 +8,7 @@
 #include "store/KeyNames.h"
 #include "store/Settings.h"
 #include "switching/HotkeyPlan.h"
+#include "ui/ElidedLabel.h"
 #include "ui/HotkeyRecorder.h"
 #include "ui/KeyCap.h"
 #include "ui/RowDivider.h"
@@ -34,7 +35,12 @@ QWidget* shortcutCell(const Hotkey& hotkey, const QString& name)
     auto* cap = new KeyCap(hotkey.display());
     cap->setToolTip(KeyNames::describe(hotkey));
     row->addWidget(cap, 0, Qt::AlignVCenter);
-    QLabel* label = SettingsWidgets::label(name, Theme::font(12), Theme::textSecondary());
+    // The name on one line, cut to the cell.
+    auto* label = new ElidedLabel(name);
+    label->setFont(Theme::font(12));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::textSecondary());
+    label->setPalette(palette);
     label->setObjectName(QStringLiteral("cellName"));
     row->addWidget(label, 1, Qt::AlignVCenter);
     return cell;

@@ -6,7 +6,9 @@
 #include "store/Format.h"
 #include "ui/Glyph.h"
 #include "ui/Theme.h"
+#include "ui/ToolTips.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -58,13 +60,14 @@ TimeTotalsRow::TimeTotalsRow(const Desktop& desktop, double total, QWidget* pare
     layout->setSpacing(12);
     layout->addWidget(new Tile(desktop_), 0, Qt::AlignVCenter);
 
-    name_ = SettingsWidgets::label(desktop_.displayName(), Theme::font(13, QFont::Medium), Theme::text());
+    // One line, cut to the column; a cut name shows whole in the tooltip.
+    const QString name = desktop_.displayName();
+    const QFont nameFont = Theme::font(13, QFont::Medium);
+    const QString shown = platform::OneLineText::elided(name, QFontMetricsF(nameFont), nameWidth);
+    name_ = SettingsWidgets::label(shown, nameFont, Theme::text());
     name_->setObjectName(QStringLiteral("nameLabel"));
     name_->setFixedWidth(nameWidth);
-    const QString elided = name_->fontMetrics().elidedText(desktop_.displayName(), Qt::ElideRight, nameWidth);
-    name_->setText(elided);
-    name_->setToolTip(elided == desktop_.displayName() ? QString()
-                                                       : platform::OneLineText::shown(desktop_.displayName()));
+    ToolTips::set(*name_, shown == platform::OneLineText::shown(name) ? QString() : name);
     layout->addWidget(name_, 0, Qt::AlignVCenter);
 
     bar_ = new TimeBar(seconds, total, desktop_.tileColor());

@@ -1,5 +1,6 @@
 #include "surfaces/HUDContent.h"
 
+#include "platform/OneLineText.h"
 #include "surfaces/HUDState.h"
 #include "ui/Glyph.h"
 #include "ui/Theme.h"
@@ -116,13 +117,13 @@ HUDContent::Layout HUDContent::layout(std::optional<double> maxCardWidth) const
         std::optional<QString> number;
         if (state_.showNumber() && desktop->hasName())
             number = QStringLiteral("Desktop ") + QString::number(desktop->number);
-        double textWidth = nameMetrics.horizontalAdvance(name);
+        double textWidth = nameMetrics.horizontalAdvance(platform::OneLineText::shown(name));
         if (number)
             textWidth = std::max(textWidth, numberMetrics.horizontalAdvance(*number));
         const double fixed = 2 * m.paddingX + m.tileSide + m.spacing;
         if (maxCardWidth)
             textWidth = std::max(0.0, std::min(textWidth, *maxCardWidth - fixed));
-        result.lines.name = nameMetrics.elidedText(name, Qt::ElideRight, std::ceil(textWidth));
+        result.lines.name = platform::OneLineText::elided(name, nameMetrics, std::ceil(textWidth));
         result.lines.number = number;
         result.textWidth = textWidth;
         result.textHeight = nameMetrics.height() + (number ? lineSpacing + numberMetrics.height() : 0);
@@ -134,8 +135,10 @@ HUDContent::Layout HUDContent::layout(std::optional<double> maxCardWidth) const
         const double fixed = 2 * m.paddingX + m.symbolSize + m.spacing;
         const double room =
             maxCardWidth ? std::max(1.0, *maxCardWidth - fixed) : std::numeric_limits<double>::infinity();
-        const double wrapWidth = toastWrapWidth(toast->text, m.toastFont, m.toastMaxWidth, room);
-        result.lines.toast = wrapToast(toast->text, m.toastFont, wrapWidth);
+        // A toast may quote a name: its line breaks and tabs are no lines of the toast's.
+        const QString text = platform::OneLineText::shown(toast->text);
+        const double wrapWidth = toastWrapWidth(text, m.toastFont, m.toastMaxWidth, room);
+        result.lines.toast = wrapToast(text, m.toastFont, wrapWidth);
         double widest = 0;
         for (const QString& line : result.lines.toast)
             widest = std::max(widest, metrics.horizontalAdvance(line));

@@ -5,6 +5,7 @@
 #include "ui/KitShapes.h"
 #include "ui/SpaceGlyph.h"
 #include "ui/Theme.h"
+#include "ui/ToolTips.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -39,8 +40,7 @@ HoverStripItem::HoverStripItem(const Desktop& desktop, const QList<SpaceApp>& ap
 {
     setObjectName(QStringLiteral("stripItem"));
     setAttribute(Qt::WA_Hover);
-    setToolTip(platform::OneLineText::shown(desktop.displayName()) + QStringLiteral(" · Desktop ")
-               + QString::number(desktop.number));
+    ToolTips::set(*this, desktop.displayName() + QStringLiteral(" · Desktop ") + QString::number(desktop.number));
     setFixedSize(sizeHint());
 
     const QRectF tile = tileRect();
@@ -151,7 +151,7 @@ void HoverStripItem::paintEvent(QPaintEvent*)
     const QRectF name(0, tile.bottom() + spacing, width(), nameHeight());
     painter.setFont(nameFont());
     painter.setPen(desktop_.isCurrent ? Theme::text() : Theme::textSecondary());
-    const QString shown = QFontMetricsF(nameFont()).elidedText(desktop_.displayName(), Qt::ElideRight, nameWidth);
+    const QString shown = platform::OneLineText::elided(desktop_.displayName(), QFontMetricsF(nameFont()), nameWidth);
     painter.drawText(name, Qt::AlignHCenter | Qt::AlignVCenter, shown);
 }
 

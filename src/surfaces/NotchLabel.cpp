@@ -1,5 +1,6 @@
 #include "surfaces/NotchLabel.h"
 
+#include "platform/OneLineText.h"
 #include "surfaces/NotchLabelShape.h"
 #include "ui/Glyph.h"
 #include "ui/KitFonts.h"
@@ -53,7 +54,7 @@ double NotchLabel::fittingWidth(const NotchState& state)
     if (showsName(state.content)) {
         if (row > 0)
             row += spacing;
-        row += QFontMetricsF(labelFont()).horizontalAdvance(state.desktop->displayName());
+        row += QFontMetricsF(labelFont()).horizontalAdvance(platform::OneLineText::shown(state.desktop->displayName()));
     }
     return std::min(maxWidth, leadingPadding(state.side) + row + trailingPadding(state.side));
 }
@@ -91,7 +92,7 @@ void NotchLabel::paintEvent(QPaintEvent*)
         painter.setFont(font);
         painter.setPen(Theme::notchText());
         const QRectF textRect(x, bounds.top(), std::max(0.0, right - x), bounds.height());
-        const QString text = QFontMetricsF(font).elidedText(desktop.displayName(), Qt::ElideRight, textRect.width());
+        const QString text = platform::OneLineText::elided(desktop.displayName(), QFontMetricsF(font), textRect.width());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
 }

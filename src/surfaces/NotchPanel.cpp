@@ -3,6 +3,7 @@
 #include "surfaces/NotchGeometry.h"
 #include "surfaces/NotchLabelShape.h"
 #include "ui/Theme.h"
+#include "ui/ToolTips.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +74,5 @@ QString NotchPanel::toolTipText() const
 
 void NotchPanel::updateToolTip()
 {
-    const QString text = toolTipText();
-    if (host_->toolTip() != text)
-        host_->setToolTip(text);
+    ToolTips::set(*host_, toolTipText());
 }

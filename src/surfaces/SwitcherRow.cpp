@@ -1,5 +1,6 @@
 #include "surfaces/SwitcherRow.h"
 
+#include "platform/OneLineText.h"
 #include "surfaces/SwitcherModel.h"
 #include "ui/AppIconsRow.h"
 #include "ui/Glyph.h"
@@ -185,7 +186,7 @@ void SwitcherRow::paintEvent(QPaintEvent*)
 
     painter.setPen(Theme::text());
     painter.setFont(titleFont());
-    const QString title = QFontMetricsF(titleFont()).elidedText(this->title(), Qt::ElideRight, g.title.width());
+    const QString title = platform::OneLineText::elided(this->title(), QFontMetricsF(titleFont()), g.title.width());
     painter.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter, title);
     if (const QString number = numberLine(); !number.isEmpty()) {
         painter.setPen(Theme::textTertiary());

@@ -1,5 +1,8 @@
 #include "ui/ElidedLabel.h"
 
+#include "platform/OneLineText.h"
+
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -14,18 +17,14 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
 void ElidedLabel::setFullText(const QString& text)
 {
     full_ = text;
-    for (QChar& c : full_) {
-        if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029))
-            c = u' ';
-    }
-    setText(full_);
+    setText(platform::OneLineText::shown(text));
     updateGeometry();
     update();
 }
 
 QSize ElidedLabel::sizeHint() const
 {
-    return {int(std::ceil(fontMetrics().horizontalAdvance(full_))) + 1, fontMetrics().height()};
+    return {int(std::ceil(fontMetrics().horizontalAdvance(text()))) + 1, fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -35,7 +34,7 @@ QSize ElidedLabel::minimumSizeHint() const
 
 QString ElidedLabel::displayedText() const
 {
-    return fontMetrics().elidedText(full_, Qt::ElideRight, width());
+    return platform::OneLineText::elided(full_, QFontMetricsF(font()), width());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*)

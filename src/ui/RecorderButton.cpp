@@ -1,6 +1,7 @@
 #include "ui/RecorderButton.h"
 
 #include "platform/Dialogs.h"
+#include "platform/OneLineText.h"
 #include "store/KeyNames.h"
 #include "switching/HotkeyCenter.h"
 #include "ui/KitFocus.h"
@@ -169,6 +170,6 @@ void RecorderButton::paintEvent(QPaintEvent*)
     KitShapes::fill(painter, KitShapes::roundedRect(bounds, radius), face);
     KitShapes::strokeBorder(painter, bounds, radius, hasFocus() ? accentColor() : Theme::hairline());
     const QString shown =
-        QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, bounds.width() - 2 * labelInset);
+        platform::OneLineText::elided(text(), QFontMetricsF(font()), std::max(0.0, bounds.width() - 2 * labelInset));
     KitText::drawCentred(painter, shown, font(), recording_ ? accentColor() : Theme::text(), bounds.center());
 }

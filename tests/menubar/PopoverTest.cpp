@@ -15,6 +15,7 @@
 #include "store/SpaceStore.h"
 #include "support/MakerFeed.h"
 #include "support/ScriptedLoader.h"
+#include "support/ShownText.h"
 #include "switching/Accessibility.h"
 #include "ui/HostedWindow.h"
 #include "ui/AppIconsRow.h"
@@ -773,6 +774,23 @@ TEST_F(PopoverTest, HugeAndStrangeNamesKeepThePopoverWidth)
         EXPECT_LE(row->width(), MenuPopoverView::popoverWidth);
     EXPECT_FALSE(text(*view.rows()[1], QStringLiteral("nameLabel")).contains(u'\n'));
     savePicture(render(view), QStringLiteral("popover-names.png"));
+}
+
+TEST_F(PopoverTest, EveryNameShowsOnOneLineInItsRowAndALongNameTipStaysOnTheScreen)
+{
+    const QStringList names = awkwardNames();
+    QList<quint64> ids;
+    for (int i = 0; i <= names.size(); ++i)
+        ids.append(quint64(11 + i));
+    addDisplay(QStringLiteral("D1"), ids, 11);
+    for (int i = 0; i < names.size(); ++i)
+        name(11 + i, names[i]);
+    name(11 + names.size(), longName());
+    MenuPopoverView& view = open();
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(showsOnOneLine(drawnTexts(*view.rows()[i]), names[i]));
+    QWidget* tile = view.strip()->tile(names.size());
+    EXPECT_TRUE(tipStaysOnTheScreen(*tile, tile->rect().center()));
 }
 
 TEST_F(PopoverTest, FortyDesktopsOnADisplayAllBecomeRows)

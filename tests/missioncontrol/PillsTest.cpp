@@ -4,8 +4,9 @@
 #include "missioncontrol/PillPainter.h"
 #include "missioncontrol/PillsView.h"
 #include "platform/Transaction.h"
-#include "ui/Theme.h"
 #include "support/Literals.h"
+#include "support/ShownText.h"
+#include "ui/Theme.h"
 
 #include <QDir>
 #include <QImage>
@@ -295,6 +296,24 @@ TEST_F(PillsTest, PictureShowsTheColourTheCentredTextAndAnEllipsis)
     EXPECT_GE(whiteLeft, 12 + 29);
     EXPECT_LE(whiteRight, 12 + 29 + 62 + 1);
     EXPECT_GT(whiteRight, 12 + 29 + 40);
+}
+
+TEST_F(PillsTest, EveryNameShowsOnOneLineInItsPill)
+{
+    for (const QString& pasted : awkwardNames()) {
+        name(1, pasted);
+        view.setPills({thumbnailPill(1, 120)}, false);
+        const PillsView::Measured& measured = view.measured().begin()->second;
+        const QFont font = Theme::font(PillsView::fontSize * settings().mcScale(), QFont::DemiBold);
+        const QSizeF size(measured.metrics.width + 2 * PillPainter::margin,
+                          measured.metrics.height + 2 * PillPainter::margin);
+        const QList<DrawnText> runs = drawnTexts(
+            [&](QPainter& painter) {
+                PillPainter::draw(painter, size, desktop(1), measured.text, font, nullptr, measured.metrics);
+            },
+            size.toSize());
+        EXPECT_TRUE(showsOnOneLine(runs, pasted));
+    }
 }
 
 // --- the panel ------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "settings/SettingsView.h"
 #include "settings/SpaceSettingsRow.h"
 #include "store/Settings.h"
+#include "support/ShownText.h"
 #include "switching/Accessibility.h"
 #include "ui/EditSpaceView.h"
 #include "ui/HintedScrollView.h"
@@ -261,6 +262,21 @@ TEST_F(SettingsViewTest, HeaderTilesShowNameOrNumberAndTheirTooltip)
     clock().runPending();
     EXPECT_EQ(tiles[0]->caption(), "1");
     EXPECT_EQ(tiles[0]->toolTip(), QStringLiteral("Desktop 1 \u00b7 click to edit"));
+}
+
+TEST_F(SettingsViewTest, EveryHeaderCaptionShowsOnOneLineAndALongNameTipStaysOnTheScreen)
+{
+    const QStringList names = awkwardNames();
+    layOut({int(names.size()) + 1});
+    for (int i = 0; i < names.size(); ++i)
+        store(i + 1, named(names[i]));
+    store(names.size() + 1, named(longName()));
+    SettingsView view(model_, services());
+    const QList<HeroTile*>& tiles = view.heroStrip()->tiles();
+    ASSERT_EQ(tiles.size(), names.size() + 1);
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(showsOnOneLine(drawnTexts(*tiles[i]), names[i]));
+    EXPECT_TRUE(tipStaysOnTheScreen(*tiles.last(), tiles.last()->tileRect().center().toPoint()));
 }
 
 TEST_F(SettingsViewTest, TheCurrentTileHasAWhiteBorderAndHoverGrowsATile)

@@ -7,6 +7,7 @@
 #include "settings/SystemShortcutRow.h"
 #include "store/KeyNames.h"
 #include "store/Settings.h"
+#include "support/ShownText.h"
 #include "switching/SystemShortcuts.h"
 #include "ui/AccentButton.h"
 #include "ui/DarkToggle.h"
@@ -22,6 +23,13 @@ namespace {
 
 class ShortcutsPageTest : public SettingsTest {
 protected:
+    static SpaceMeta named(const QString& name)
+    {
+        SpaceMeta meta;
+        meta.name = name;
+        return meta;
+    }
+
     static QStringList cellTexts(const ShortcutsPage& page)
     {
         QStringList texts;
@@ -134,6 +142,22 @@ TEST_F(ShortcutsPageTest, TheGridShowsTheFirstTenDesktopsAndFollowsTheModifiers)
     ASSERT_EQ(taken.size(), 9);
     EXPECT_EQ(taken[0], cells[1]);
     EXPECT_EQ(taken[1], QStringLiteral("⌃⌥⌘1 Desktop 3"));
+}
+
+TEST_F(ShortcutsPageTest, EveryNameInTheGridShowsOnOneLineInItsCell)
+{
+    layOut({6});
+    const QStringList names = awkwardNames();
+    for (int i = 0; i < names.size(); ++i)
+        store(i + 1, named(names[i]));
+    ShortcutsPage page(services());
+    page.resize(790, page.sizeHint().height());
+    const QList<QWidget*>& cells = page.grid()->cells();
+    ASSERT_EQ(cells.size(), 6);
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(showsOnOneLine(drawnTexts(*cells[i]), names[i]));
+        EXPECT_EQ(cells[i]->height(), cells[5]->height());
+    }
 }
 
 TEST_F(ShortcutsPageTest, NumberShortcutsOffHideTheGridButNotTheModifiers)

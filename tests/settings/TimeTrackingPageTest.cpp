@@ -7,6 +7,7 @@
 #include "settings/TimeTotalsRow.h"
 #include "settings/TimeTrackingPage.h"
 #include "store/Settings.h"
+#include "support/ShownText.h"
 #include "ui/AccentButton.h"
 #include "ui/DarkToggle.h"
 #include "ui/SegmentPicker.h"
@@ -100,6 +101,27 @@ TEST_F(TimeTrackingPageTest, RowsShowNamesDurationsAndSharesOfAllTime)
     EXPECT_NEAR(first->fillWidth(), first->width() * 3725.9 / total, 1e-9);
     EXPECT_DOUBLE_EQ(page.totals()[2]->bar()->fillWidth(), 4);
     keep(page, "time_tracking");
+}
+
+TEST_F(TimeTrackingPageTest, EveryNameTakesOneLineOfItsRowAndALongOneShowsWholeInItsTip)
+{
+    const QStringList names = awkwardNames();
+    layOut({int(names.size()) + 2});
+    for (int i = 0; i < names.size(); ++i)
+        store(i + 1, timed(names[i], 60));
+    store(names.size() + 1, timed(longName(), 60));
+    TimeTrackingPage page(services());
+    page.resize(824, page.sizeHint().height());
+    const QList<TimeTotalsRow*>& rows = page.totals();
+    ASSERT_EQ(rows.size(), names.size() + 2);
+    const TimeTotalsRow& plain = *rows.last();
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(showsOnOneLine(drawnTexts(*rows[i]), names[i]));
+        EXPECT_EQ(rows[i]->height(), plain.height());
+    }
+    EXPECT_TRUE(rows[names.size()]->nameLabel()->toolTip().startsWith(QStringLiteral("Start xxx")));
+    EXPECT_TRUE(tipStaysOnTheScreen(*rows[names.size()]->nameLabel(), QPoint(10, 5)));
+    EXPECT_TRUE(plain.nameLabel()->toolTip().isEmpty());
 }
 
 TEST_F(TimeTrackingPageTest, NothingTrackedShowsStubsAndZeroDurations)

@@ -7,6 +7,7 @@
 #include "surfaces/HoverStripAppIcon.h"
 #include "surfaces/HoverStripItem.h"
 #include "store/SpaceStore.h"
+#include "support/ShownText.h"
 #include "ui/Theme.h"
 
 #include <QCoreApplication>
@@ -139,6 +140,16 @@ TEST_F(HoverStripViewTest, TooltipsNameTheDesktopAndTheApp)
                         {});
     EXPECT_EQ(tile.toolTip(), QStringLiteral("Design · Desktop 4"));
     EXPECT_EQ(tile.appIcons()[0]->toolTip(), QStringLiteral("Open App 7 here"));
+    HoverStripItem longer(desktop(5, SpaceIcon::none(), TileColor::automatic(), longName()), {}, {}, {});
+    EXPECT_TRUE(tipStaysOnTheScreen(longer, QPoint(10, 10)));
+}
+
+TEST_F(HoverStripViewTest, ANameShowsOnOneLineCutBetweenWholeCharacters)
+{
+    for (const QString& name : awkwardNames()) {
+        HoverStripItem tile(desktop(4, SpaceIcon::none(), TileColor::automatic(), name), {}, {}, {});
+        EXPECT_TRUE(showsOnOneLine(drawnTexts(tile), name));
+    }
 }
 
 // --- the strip and its panel ---

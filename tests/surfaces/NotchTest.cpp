@@ -6,6 +6,7 @@
 #include "platform/sim/Input.h"
 #include "store/LogFile.h"
 #include "store/Settings.h"
+#include "support/ShownText.h"
 #include "surfaces/NotchGeometry.h"
 #include "surfaces/NotchLabelShape.h"
 #include "surfaces/NotchPanel.h"
@@ -107,13 +108,18 @@ TEST_F(NotchPanelTest, IconOnlyIsEightyWideAndANameOnlyLabelHasNoIcon)
     EXPECT_EQ(panel.frame().x(), 850 - 40);
 }
 
-TEST_F(NotchPanelTest, HugeNameIsCappedAtThreeHundred)
+TEST_F(NotchPanelTest, HugeNameIsCappedAtThreeHundredAndEveryNameShowsOnOneLine)
 {
     name(1, QString(10000, QLatin1Char('W')));
     NotchPanel panel(false);
     panel.show(notch, desktopNumber(1), NotchSide::left, NotchContent::iconAndName);
     EXPECT_EQ(panel.frame(), QRectF(662 + 40 - 300, 944, 300, 38));
     keepRender(render(*panel.host(), Qt::white, 2), QStringLiteral("notch-long-name"));
+    for (const QString& pasted : awkwardNames()) {
+        name(1, pasted);
+        panel.show(notch, desktopNumber(1), NotchSide::left, NotchContent::iconAndName);
+        EXPECT_TRUE(showsOnOneLine(drawnTexts(*panel.host()), pasted));
+    }
 }
 
 TEST_F(NotchPanelTest, LabelIsBlackWithOnlyTheOuterBottomCornerRounded)
@@ -181,6 +187,9 @@ TEST_F(NotchPanelTest, DoorTakesClicksAndTooltipFollowsRenames)
     panel.show(notch, desktopNumber(1), NotchSide::left, NotchContent::iconAndName);
     EXPECT_TRUE(panel.host()->toolTip().startsWith(QStringLiteral("Desktop 1 \u00B7")));
     Settings::shared().setPresenting(false);
+    name(1, longName());
+    panel.show(notch, desktopNumber(1), NotchSide::left, NotchContent::iconAndName);
+    EXPECT_TRUE(tipStaysOnTheScreen(*panel.host(), QPoint(20, 10)));
     panel.setDoor(false);
     EXPECT_TRUE(panel.host()->toolTip().isEmpty());
     EXPECT_TRUE(panel.ignoresMouseEvents());

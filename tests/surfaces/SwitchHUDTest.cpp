@@ -4,6 +4,7 @@
 #include "store/Settings.h"
 #include "store/SpaceStore.h"
 #include "support/PlatformTest.h"
+#include "support/ShownText.h"
 #include "surfaces/HUDContent.h"
 #include "surfaces/HUDPanel.h"
 #include "surfaces/SwitchHUD.h"
@@ -339,6 +340,24 @@ TEST_F(SwitchHUDTest, AToastTooLongForTheScreenTakesMoreLinesAndIsNeverCut)
     const QRectF card = panel->content().cardRect();
     EXPECT_GE(card.left(), 0);
     EXPECT_LE(card.right(), panel->width());
+}
+
+TEST_F(SwitchHUDTest, EveryNameShowsOnOneLineInTheTagAndInAToast)
+{
+    World::shared().setDisplayFrame(primaryUUID, QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 280));
+    for (const QString& name : awkwardNames()) {
+        hud.show(named(1, name), primaryUUID);
+        advance(1);
+        HUDPanel* panel = hud.panel(primaryUUID);
+        ASSERT_TRUE(panel);
+        panel->content().resize(panel->size());
+        EXPECT_TRUE(showsOnOneLine(drawnTexts(panel->content()), name));
+    }
+    // A toast quoting a name breaks its lines only where the toast wraps.
+    hud.toast(QStringLiteral("Moved Mail to Line one\nline two\tthree"), QStringLiteral("link"));
+    HUDPanel* toast = hud.panel(SwitchHUD::toastKey);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(shownText(*toast), QStringLiteral("Moved Mail to Line one line two three"));
 }
 
 TEST_F(SwitchHUDTest, TheLargeSizeScalesTheCardButNotTheOuterPadding)

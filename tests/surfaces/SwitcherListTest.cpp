@@ -3,6 +3,7 @@
 #include "store/Settings.h"
 #include "surfaces/SwitcherModel.h"
 #include "surfaces/SwitcherRow.h"
+#include "support/ShownText.h"
 #include "ui/UiTest.h"
 #include "ui/ViewEnvironment.h"
 
@@ -67,6 +68,21 @@ TEST_F(SwitcherListTest, ANamedDesktopWithoutAppsShowsItsNumberAndAnUnnamedOneNo
     SwitcherList bare(model_);
     ASSERT_NE(bare.rows()[1]->keyCap(), nullptr);
     EXPECT_EQ(bare.rows()[1]->keyCap()->text(), QStringLiteral("2"));
+}
+
+TEST_F(SwitcherListTest, EveryNameShowsOnOneLineCutBetweenWholeCharacters)
+{
+    const QStringList names = awkwardNames();
+    QList<Desktop> all;
+    for (int i = 0; i < names.size(); ++i)
+        all.append(desktop(i + 1, SpaceIcon::none(), TileColor::automatic(), names[i]));
+    model_.load(all, {}, all[0].id(), std::nullopt);
+    SwitcherList list(model_);
+    for (int i = 0; i < names.size(); ++i) {
+        SwitcherRow& row = *list.rows()[i];
+        row.resize(300, int(SwitcherRow::height));
+        EXPECT_TRUE(showsOnOneLine(drawnTexts(row), names[i]));
+    }
 }
 
 TEST_F(SwitcherListTest, TheCurrentDesktopIsTaggedCurrentEvenWhenItIsAlsoTheLast)
