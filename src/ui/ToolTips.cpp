@@ -100,9 +100,11 @@ QString ToolTips::fitted(const QString& text, const QFont& font, const QScreen* 
         lines = linesWithin(budget);
     }
     // A tip that looks like markup would show as rich text: escape it, its
-    // lines kept as they are.
-    if (Qt::mightBeRichText(lines))
-        return Qt::convertFromPlainText(lines, Qt::WhiteSpaceNoWrap);
+    // lines kept as they are (Qt wraps rich text where it likes).
+    if (Qt::mightBeRichText(lines)) {
+        return QStringLiteral("<p style='white-space:pre'>")
+            + lines.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
+    }
     return lines;
 }
 

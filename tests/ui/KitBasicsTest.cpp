@@ -231,12 +231,13 @@ TEST_F(KitBasicsTest, AHugeNameTipIsCutToTheScreenAndMarkupShowsAsTyped)
     EXPECT_TRUE(area.contains(tip->frameGeometry()));
     EXPECT_TRUE(tip->text().endsWith(QStringLiteral("\u2026"))) << tip->text().right(20).toStdString();
 
-    ToolTips::set(widget, QStringLiteral("<b>Bold</b> &amp; plan"));
+    ToolTips::set(widget, QStringLiteral("<b>Bold</b> &amp; plan · click to edit"));
     tip = shownToolTip(widget, QPoint(10, 10));
     ASSERT_NE(tip, nullptr);
     QTextDocument shown;
     shown.setHtml(tip->text());
-    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>Bold</b> &amp; plan"));
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>Bold</b> &amp; plan · click to edit"));
+    EXPECT_LT(tip->contentsRect().height(), 2 * QFontMetricsF(tip->font()).lineSpacing());
 }
 
 } // namespace
