@@ -28,6 +28,8 @@ FloatingPanel::FloatingPanel(const Options& options)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);
+    // Qt shows tips only in the active window, which a panel never is.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_TransparentForMouseEvents, !options.interactive);
     DarkAppearance::apply(this);

@@ -14,7 +14,7 @@
 
 // The borderless panel every floating surface lives in: it never activates
 // the app, has no background of its own, shows on every desktop by default
-// and is drawn in the dark appearance. Information-only panels let the mouse
+// and is drawn in the dark appearance; its tips show all the same. Information-only panels let the mouse
 // through; interactive ones take clicks and can become the key window.
 //
 // The window-server properties (level, collection and animation behaviour)

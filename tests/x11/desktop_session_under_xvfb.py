@@ -8,8 +8,9 @@ what the user would see.
          box). Started while the tag is up, xcompmgr makes the card
          translucent with its shadow; when it ends, the card is clipped again.
   hover: the session's pointer resting at the top edge (moved through XTest,
-         so it reaches XInput2 like a mouse) shows the hover strip; moving
-         away hides it.
+         so it reaches XInput2 like a mouse) shows the hover strip; resting
+         on the tile of a desktop named "Start " and 990 letters shows its
+         tool tip inside the screen; moving away hides the strip.
   tray:  on a 1280x720 screen at scale 2 with a tray (trayer) along the top:
          the tray icon's tool tip, for a desktop named with 200 letters,
          lies inside the work area; over another program's window, the key
@@ -173,7 +174,12 @@ def check_tag(app, env, display, procs):
     return []
 
 
-def check_hover(env):
+# A name whose tool tip, laid out as one line, is far wider than the screen.
+LONG_NAME = "Start " + "x" * 990
+
+
+def check_hover(session):
+    env = session.env
     # Rest the pointer at the top edge's middle through a relative XTest move
     # (a warp would reach no input device).
     subprocess.run(["xdotool", "mousemove", str(WIDTH // 2), "40"], env=env, check=True, timeout=30)
@@ -188,6 +194,29 @@ def check_hover(env):
     failures = []
     if abs((box[0] + box[2]) // 2 - WIDTH // 2) > 3:
         failures.append("the strip is not centred on the real screen: %s" % (box,))
+    # Onto the second of the four tiles, the long name's, and rest there as a
+    # hand does, moving a point now and then: Qt wakes a tip only on a move,
+    # and a tile the strip renews (at each change the engine reports) takes
+    # its waking tip with it.
+    tile = (box[0] + (box[2] - box[0]) * 3 // 8, box[1] + 20)
+    subprocess.run(["xdotool", "mousemove_relative", "--", str(tile[0] - WIDTH // 2), str(tile[1])], env=env,
+                   check=True, timeout=30)
+    moved = [time.monotonic(), 1]
+
+    def tip_showing():
+        if time.monotonic() - moved[0] > 1:
+            moved[1] = -moved[1]
+            subprocess.run(["xdotool", "mousemove_relative", "--", str(moved[1]), "0"], env=env, check=True,
+                           timeout=30)
+            moved[0] = time.monotonic()
+        return next((g for g in session.app_windows().values() if g[2] > 400), None)
+    try:
+        tip = wait_until(tip_showing, "resting on the long name's tile showed no tool tip")
+        print("tool tip: %s" % (tip,))
+        if tip[0] < 0 or tip[1] < 0 or tip[0] + tip[2] > WIDTH or tip[1] + tip[3] > HEIGHT:
+            failures.append("the tool tip %s leaves the %dx%d screen" % (tip, WIDTH, HEIGHT))
+    except TimeoutError as error:
+        failures.append(str(error))
     subprocess.run(["xdotool", "mousemove_relative", "--", "0", "500"], env=env, check=True, timeout=30)
     try:
         wait_until(lambda: Shot(env).count_not(ROOT, *region) == 0, "the strip stayed after the pointer left")
@@ -305,12 +334,15 @@ def main():
                         tools=["trayer", "xmessage"], tray=True)
 
     def test(session, failures):
-        # A tag that stays up while the test looks at it.
-        session.start_app(app, dict(RETURNING_USER, hudDuration={"double": "120"}))
+        # A tag that stays up while the test looks at it; the second desktop
+        # has the long name.
+        meta = {"3": {"name": LONG_NAME, "icon": "", "color": -1, "seconds": 0}}
+        session.start_app(app, dict(RETURNING_USER, hudDuration={"double": "120"}, **{
+            "Tessaroom.meta.v2": {"data": base64.b64encode(json.dumps(meta).encode()).decode()}}))
         if mode == "tag":
             failures += check_tag(app, session.env, session.display, session.procs)
         else:
-            failures += check_hover(session.env)
+            failures += check_hover(session)
 
     return run_test(WIDTH, HEIGHT, 1, test)
 
