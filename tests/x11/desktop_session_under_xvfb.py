@@ -334,11 +334,13 @@ def main():
                         tools=["trayer", "xmessage"], tray=True)
 
     def test(session, failures):
-        # A tag that stays up while the test looks at it; the second desktop
-        # has the long name.
-        meta = {"3": {"name": LONG_NAME, "icon": "", "color": -1, "seconds": 0}}
-        session.start_app(app, dict(RETURNING_USER, hudDuration={"double": "120"}, **{
-            "Tessaroom.meta.v2": {"data": base64.b64encode(json.dumps(meta).encode()).decode()}}))
+        # A tag that stays up while the test looks at it; on the strip, the
+        # second desktop has the long name.
+        preferences = dict(RETURNING_USER, hudDuration={"double": "120"})
+        if mode == "hover":
+            meta = {"3": {"name": LONG_NAME, "icon": "", "color": -1, "seconds": 0}}
+            preferences["Tessaroom.meta.v2"] = {"data": base64.b64encode(json.dumps(meta).encode()).decode()}
+        session.start_app(app, preferences)
         if mode == "tag":
             failures += check_tag(app, session.env, session.display, session.procs)
         else:
