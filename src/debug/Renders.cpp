@@ -261,9 +261,8 @@ QImage Renders::menuBarImage(const SpaceEngine& engine, const Desktop& desktop, 
 {
     const QFont font = Theme::font(titleSize, QFont::Medium);
     const QFontMetricsF metrics(font);
-    const double width = withBar ? menuBarWidth
-                                 : std::ceil(metrics.horizontalAdvance(platform::OneLineText::shown(desktop.displayName()))
-                                             + titleLeft + titleTrailing);
+    const double titleWidth = metrics.horizontalAdvance(platform::OneLineText::shown(desktop.displayName()));
+    const double width = withBar ? menuBarWidth : std::ceil(titleWidth + titleLeft + titleTrailing);
     const QString title =
         platform::OneLineText::elided(desktop.displayName(), metrics, std::max(0.0, width - titleLeft - titleTrailing));
     QImage image(int(width * menuBarScale), int(menuBarHeight * menuBarScale), QImage::Format_ARGB32_Premultiplied);

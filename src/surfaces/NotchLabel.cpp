@@ -92,7 +92,8 @@ void NotchLabel::paintEvent(QPaintEvent*)
         painter.setFont(font);
         painter.setPen(Theme::notchText());
         const QRectF textRect(x, bounds.top(), std::max(0.0, right - x), bounds.height());
-        const QString text = platform::OneLineText::elided(desktop.displayName(), QFontMetricsF(font), textRect.width());
+        const QString text =
+            platform::OneLineText::elided(desktop.displayName(), QFontMetricsF(font), textRect.width());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
 }

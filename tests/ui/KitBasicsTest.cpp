@@ -214,7 +214,8 @@ TEST_F(KitBasicsTest, ALongNameTipShowsInLinesInsideTheScreenWhereverThePointerR
         const QStringList lines = tip->text().split(u'\n');
         ASSERT_GT(lines.size(), 2);
         EXPECT_EQ(lines.first(), QStringLiteral("Start"));
-        EXPECT_EQ(QString(tip->text()).remove(u'\n').remove(u' '), QString(longName() + QStringLiteral("end")).remove(u' '));
+        EXPECT_EQ(QString(tip->text()).remove(u'\n').remove(u' '),
+                  QString(longName() + QStringLiteral("end")).remove(u' '));
         for (const QString& line : lines)
             EXPECT_LE(metrics.horizontalAdvance(line), tip->contentsRect().width());
     }
