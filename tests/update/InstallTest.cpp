@@ -13,6 +13,7 @@
 #include "support/ForkedChild.h"
 #include "support/LockElsewhere.h"
 #include "support/ProcessHandle.h"
+#include "support/ReachableCopies.h"
 #include "support/TestProcesses.h"
 #include "update/TemporaryWork.h"
 
@@ -31,6 +32,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -217,18 +220,42 @@ protected:
 
     // An install of image over the running copy in a process of its own
     // (tests/update/installer) on road, killed or held at step; its
-    // environment is this one's with changes. asUser: a command that runs it
-    // as another user (TestProcesses::asAnotherUser()).
+    // environment is this one's with changes. asUser: another user who runs
+    // it, from a home of that user's own (homeOfAnotherUser()), once
+    // whyNotInstallAs() said it may.
     QProcess& startInstaller(TestProcesses& processes, const QString& image, const QString& road, const QString& step,
-                             const QMap<QString, QString>& changes = {}, const QStringList& asUser = {}) const
+                             QMap<QString, QString> changes = {}, std::optional<uid_t> asUser = std::nullopt) const
     {
+        QString program = QStringLiteral(TESSAROOM_UPDATE_INSTALLER);
+        QStringList command;
+        if (asUser) {
+            EXPECT_TRUE(installerCopies_) << "whyNotInstallAs() was not asked";
+            command = TestProcesses::asMachineUser(*asUser);
+            if (!changes.contains(QStringLiteral("HOME")))
+                changes.insert(homeOfAnotherUser(*asUser));
+            if (installerCopies_) {
+                program = installerCopies_->of(program);
+                changes.insert(QStringLiteral("TESSAROOM_TEST_TOOLS"), installerCopies_->folder());
+            }
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TESSAROOM_TEST_MAKER_KEY"), QString::fromLatin1(maker_.key.publicKey.toBase64()));
         for (auto it = changes.begin(); it != changes.end(); ++it)
             environment.insert(it.key(), it.value());
-        const QStringList installer{QStringLiteral(TESSAROOM_UPDATE_INSTALLER), running_, image, road, step};
-        const QStringList command = asUser + installer;
+        command << program << running_ << image << road << step;
         return processes.start(command.first(), command.mid(1), environment);
+    }
+
+    // Why user cannot run the installer, or empty. The user runs copies of
+    // it and of the tools it runs, which every user can reach wherever the
+    // build lies (ReachableCopies).
+    QString whyNotInstallAs(uid_t user)
+    {
+        if (!installerCopies_)
+            installerCopies_ = std::make_unique<ReachableCopies>(
+                home(), QStringList{QStringLiteral(TESSAROOM_UPDATE_INSTALLER), QStringLiteral(TESSAROOM_HDIUTIL_TOOL),
+                                    QStringLiteral(TESSAROOM_DITTO_TOOL)});
+        return installerCopies_->whyNot(user);
     }
 
     static constexpr uid_t otherUser = TestProcesses::anotherUser;
@@ -268,6 +295,7 @@ protected:
     const QString running_;
     QMap<QString, QByteArray> before_;
     std::vector<QString> relaunched_;
+    std::unique_ptr<ReachableCopies> installerCopies_;
 };
 
 // What follows the download never touches the transport: the cases run over
@@ -928,9 +956,11 @@ TEST_P(SwapTest, AnInstallOfAnotherUserWhoMayWriteTheFolderWaitsItsTurn)
 {
     // Every user may write the folder through its mode.
     const std::optional<uid_t> holder = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
-    const QStringList asOther = TestProcesses::asAnotherUser(QStringLiteral(TESSAROOM_UPDATE_INSTALLER));
-    if (!holder || asOther.isEmpty() || TestProcesses::asMachineUser(*holder).isEmpty())
+    if (!holder)
         GTEST_SKIP() << "processes of other users need root, useradd and setpriv";
+    for (const uid_t user : {*holder, otherUser})
+        if (const QString why = whyNotInstallAs(user); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(apps_).constData(), 0777), 0);
     ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::number(*holder), running_}), 0);
     const QString image = releaseImage(&maker_);
@@ -938,12 +968,12 @@ TEST_P(SwapTest, AnInstallOfAnotherUserWhoMayWriteTheFolderWaitsItsTurn)
     // While one user's copy goes in, the other's install is turned away:
     // the lock the first made is one the other may open.
     TestProcesses processes;
-    QProcess& first = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("hold-ditto-after"),
-                                     homeOfAnotherUser(*holder), TestProcesses::asMachineUser(*holder));
+    QProcess& first =
+        startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("hold-ditto-after"), {}, *holder);
     ASSERT_TRUE(TestProcesses::waitForLine(first, "held at ditto-after\n", QProcess::StandardOutput))
         << first.readAllStandardError().toStdString();
     QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"),
-                                     homeOfAnotherUser(), asOther);
+                                     {}, otherUser);
     ASSERT_TRUE(other.waitForFinished(60000));
     const QByteArray refused = other.readAllStandardError();
     EXPECT_EQ(other.exitCode(), 1) << refused.toStdString();
@@ -963,9 +993,12 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingU
     const std::optional<uid_t> byAcl = TestProcesses::machineUser(QStringLiteral("tessaroom-test-acl"));
     const std::optional<uid_t> byGroup =
         TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
-    if (!owner || !byAcl || !byGroup || TestProcesses::asMachineUser(*owner).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
-        GTEST_SKIP() << "needs root, useradd, setpriv and setfacl";
+    if (!owner || !byAcl || !byGroup || QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
+        GTEST_SKIP() << "needs root, useradd and setfacl";
+    for (const uid_t user : {*owner, *byAcl, *byGroup}) {
+        if (const QString why = whyNotInstallAs(user); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
     const group* writers = ::getgrnam("tessaroom-test-writers");
     ASSERT_TRUE(writers);
     const QByteArray folder = QFile::encodeName(apps_);
@@ -985,8 +1018,7 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingU
     };
 
     const auto installAs = [&](TestProcesses& processes, uid_t user, const QString& hold) -> QProcess& {
-        return startInstaller(processes, image, QStringLiteral("exchange"), hold, homeOfAnotherUser(user),
-                              TestProcesses::asMachineUser(user));
+        return startInstaller(processes, image, QStringLiteral("exchange"), hold, {}, user);
     };
 
     struct Round {
@@ -1088,8 +1120,11 @@ TEST_P(SwapTest, WithoutAclsTheLockFilesModeKeepsInstallsToOneAndTheLogSaysHow)
     const std::optional<uid_t> owner = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
     const std::optional<uid_t> byGroup =
         TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
-    if (!owner || !byGroup || TestProcesses::asMachineUser(*owner).isEmpty())
+    if (!owner || !byGroup)
         GTEST_SKIP() << "needs root, useradd and setpriv";
+    for (const uid_t user : {*owner, *byGroup})
+        if (const QString why = whyNotInstallAs(user); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
     const group* writers = ::getgrnam("tessaroom-test-writers");
     ASSERT_TRUE(writers);
     const gid_t writersGroup = writers->gr_gid;
@@ -1135,7 +1170,7 @@ TEST_P(SwapTest, WithoutAclsTheLockFilesModeKeepsInstallsToOneAndTheLogSaysHow)
 
         TestProcesses processes;
         QProcess& first = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("hold-ditto-after"),
-                                         firstHome, TestProcesses::asMachineUser(round.first));
+                                         firstHome, round.first);
         ASSERT_TRUE(TestProcesses::waitForLine(first, "held at ditto-after\n", QProcess::StandardOutput))
             << first.readAllStandardError().toStdString();
         // Made by the first, with as much of the folder's writers as its mode can say.
@@ -1145,7 +1180,7 @@ TEST_P(SwapTest, WithoutAclsTheLockFilesModeKeepsInstallsToOneAndTheLogSaysHow)
         EXPECT_EQ(made.st_mode & 0777, round.lockMode);
 
         QProcess& second = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), secondHome,
-                                          TestProcesses::asMachineUser(round.second));
+                                          round.second);
         ASSERT_TRUE(second.waitForFinished(60000));
         const QByteArray refused = second.readAllStandardError();
         EXPECT_EQ(second.exitCode(), 1) << refused.toStdString();

@@ -19,7 +19,9 @@
 // or, as hold-STEP, where it prints "held at STEP" and waits, holding what it
 // holds, until its standard input ends; then it goes on.
 // The test's home comes from HOME, XDG_* and TMPDIR; the maker's public key
-// (base64) from TESSAROOM_TEST_MAKER_KEY. Exits 0 after an install that
+// (base64) from TESSAROOM_TEST_MAKER_KEY; the image and copy tools from the
+// folder TESSAROOM_TEST_TOOLS names, when set (copies another user can
+// reach), else from the build. Exits 0 after an install that
 // was not killed, 1 after a failed one, 64 on bad arguments.
 #include "platform/FileManager.h"
 #include "platform/QtScheduler.h"
@@ -80,6 +82,14 @@ void killingTool(const QString& path, const QString& real, const QString& verb, 
     platform::host::mapTool(path, script, std::move(afterward));
 }
 
+// The image or copy tool named name: the copy in TESSAROOM_TEST_TOOLS, or
+// the one built.
+QString toolPath(const char* name, const char* built)
+{
+    const QString copies = qEnvironmentVariable("TESSAROOM_TEST_TOOLS");
+    return copies.isEmpty() ? QString::fromUtf8(built) : QDir(copies).filePath(QLatin1String(name));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -100,6 +110,8 @@ int main(int argc, char** argv)
     platform::sim::pinTeamKey(QStringLiteral("4HN7QX2LPD"),
                               QByteArray::fromBase64(qgetenv("TESSAROOM_TEST_MAKER_KEY")));
 
+    const QString hdiutil = toolPath("tessaroom-hdiutil", TESSAROOM_HDIUTIL_TOOL);
+    const QString ditto = toolPath("tessaroom-ditto", TESSAROOM_DITTO_TOOL);
     // The image tools; what the app hears of their end is a step too.
     const auto heard = [](const QString& tool) {
         return [tool](const QStringList& toolArguments, std::optional<int> exitStatus) {
@@ -110,16 +122,14 @@ int main(int argc, char** argv)
             reach(verb + QStringLiteral("-after"));
         };
     };
-    platform::host::mapTool(QStringLiteral("/usr/bin/hdiutil"), QStringLiteral(TESSAROOM_HDIUTIL_TOOL),
-                            heard(QStringLiteral("hdiutil")));
-    platform::host::mapTool(QStringLiteral("/usr/bin/ditto"), QStringLiteral(TESSAROOM_DITTO_TOOL),
-                            heard(QStringLiteral("ditto")));
+    platform::host::mapTool(QStringLiteral("/usr/bin/hdiutil"), hdiutil, heard(QStringLiteral("hdiutil")));
+    platform::host::mapTool(QStringLiteral("/usr/bin/ditto"), ditto, heard(QStringLiteral("ditto")));
     if (step == QLatin1String("attach-before") || step == QLatin1String("detach-before"))
-        killingTool(QStringLiteral("/usr/bin/hdiutil"), QStringLiteral(TESSAROOM_HDIUTIL_TOOL),
-                    step.section(u'-', 0, 0), false, heard(QStringLiteral("hdiutil")));
+        killingTool(QStringLiteral("/usr/bin/hdiutil"), hdiutil, step.section(u'-', 0, 0), false,
+                    heard(QStringLiteral("hdiutil")));
     if (step == QLatin1String("ditto-before") || step == QLatin1String("ditto-torn"))
-        killingTool(QStringLiteral("/usr/bin/ditto"), QStringLiteral(TESSAROOM_DITTO_TOOL), QString(),
-                    step == QLatin1String("ditto-torn"), heard(QStringLiteral("ditto")));
+        killingTool(QStringLiteral("/usr/bin/ditto"), ditto, QString(), step == QLatin1String("ditto-torn"),
+                    heard(QStringLiteral("ditto")));
     if (step.startsWith(QLatin1String("sync")))
         platform::FileManager::failSync({.callIndex = step.mid(4).toInt(), .errorCode = 0, .whenMet = [] {
                                              ::raise(SIGKILL);
