@@ -153,14 +153,15 @@ TEST_P(SquatterTest, ItIsNeverAskedToQuitNorKilledAndSendersSaySoAndFail)
     QString record = home() + QStringLiteral("/record");
     QStringList asUser;
     if (place.anotherUser) {
-        asUser = asAnotherUser(QStringLiteral("/usr/bin/python3"));
-        if (asUser.isEmpty())
-            GTEST_SKIP() << "a process of another user needs root, setpriv and /usr/bin/python3";
         // A shared temporary folder, as /tmp is; the other user gets there first.
         const QString shared = home() + QStringLiteral("/shared");
         QDir().mkpath(shared);
         ::chmod(QFile::encodeName(home()).constData(), 0711);
         ::chmod(QFile::encodeName(shared).constData(), 01777);
+        const QString why = whyNotReachable(anotherUser, home(), {QStringLiteral("/usr/bin/python3"), shared});
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        asUser = asMachineUser(anotherUser);
         adjust = [shared](QProcessEnvironment& environment) {
             environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
             environment.insert(QStringLiteral("TMPDIR"), shared);

@@ -3,6 +3,8 @@
 #include "support/ProcessState.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -18,6 +20,10 @@ namespace {
 constexpr qsizetype reportedArgumentChars = 60;
 // How much of what a process left unread a report shows, from its end.
 constexpr qsizetype reportedOutputBytes = 800;
+
+// Prints the first of its arguments the running user may not enter (a
+// folder) or run (a program), and fails; succeeds when there is none.
+const QString firstUnreachable = QStringLiteral("for p; do [ -x \"$p\" ] || { printf '%s' \"$p\"; exit 1; }; done");
 
 std::string describe(const QProcess& process)
 {
@@ -169,15 +175,6 @@ bool TestProcesses::ended(qint64 pid)
     return ProcessState::ended(pid);
 }
 
-QStringList TestProcesses::asAnotherUser(const QString& program)
-{
-    const QStringList command = asMachineUser(anotherUser);
-    if (command.isEmpty())
-        return {};
-    const QStringList test{QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("test -x \"$0\""), program};
-    return run(command.first(), command.mid(1) + test).exitCode == 0 ? command : QStringList{};
-}
-
 std::optional<uid_t> TestProcesses::machineUser(const QString& name, const QStringList& groups)
 {
     const QString useradd = QStandardPaths::findExecutable(QStringLiteral("useradd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
@@ -213,6 +210,47 @@ QStringList TestProcesses::asMachineUser(uid_t user)
         return {};
     return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(entry->pw_gid),
             QStringLiteral("--init-groups"), QStringLiteral("--")};
+}
+
+QString TestProcesses::whyNotReachable(uid_t user, const QString& top, const QStringList& paths)
+{
+    const QStringList asUser = asMachineUser(user);
+    if (asUser.isEmpty())
+        return QStringLiteral("a process of another user needs root and setpriv");
+    const QString topFolder = QDir::cleanPath(QFileInfo(top).absoluteFilePath());
+    // Every folder from the root down, then the paths.
+    QStringList way;
+    for (const QString& path : paths) {
+        QStringList above;
+        for (QString folder = QFileInfo(path).path(); !way.contains(folder); folder = QFileInfo(folder).path()) {
+            above.prepend(folder);
+            if (folder == QStringLiteral("/"))
+                break;
+        }
+        way << above << path;
+    }
+    const QStringList command = asUser + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), firstUnreachable,
+                                                     QStringLiteral("sh")} + way;
+    const Ran ran = run(command.first(), command.mid(1));
+    if (ran.exitCode == 0)
+        return {};
+    const passwd* entry = ::getpwuid(user);
+    const QString who = entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(user);
+    const QString blocked = QString::fromLocal8Bit(ran.output);
+    if (blocked.isEmpty()) {
+        ADD_FAILURE() << "could not try the way as " << who.toStdString() << ": " << ran.errors.toStdString();
+        return QStringLiteral("could not try the way as %1").arg(who);
+    }
+    if (blocked == topFolder || blocked.startsWith(topFolder + QLatin1Char('/'))) {
+        ADD_FAILURE() << who.toStdString() << " cannot reach " << blocked.toStdString()
+                      << ", in the test's own folder, which the test should have opened";
+        return QStringLiteral("%1 cannot reach %2").arg(who, blocked);
+    }
+    if (blocked == QStringLiteral("/") || topFolder.startsWith(blocked + QLatin1Char('/')))
+        return QStringLiteral("%1 cannot pass %2, which holds the test's temporary folder %3; a test opens only its own "
+                              "folders, so give the tests a temporary folder others may enter (TMPDIR)")
+            .arg(who, blocked, topFolder);
+    return QStringLiteral("%1 cannot reach %2").arg(who, blocked);
 }
 
 qint64 TestProcesses::endedProcessId()

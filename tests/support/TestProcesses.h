@@ -75,9 +75,6 @@ public:
 
     // Another user, in none of this one's groups, as root makes one.
     static constexpr uid_t anotherUser = 65534;
-    // The command to put before program to run it as anotherUser; empty
-    // unless this process is root, has setpriv and that user may run it.
-    static QStringList asAnotherUser(const QString& program);
     // A user of this machine named name, a member of groups, made (with the
     // groups) when missing and kept for later runs: its id, or none unless
     // this process is root and has useradd and groupadd.
@@ -86,6 +83,12 @@ public:
     // group and every group the user database gives it; empty unless this
     // process is root and has setpriv.
     static QStringList asMachineUser(uid_t user);
+    // Why user cannot reach paths (pass every folder on their way, and enter
+    // or run each), tried as that user; empty when it can. top is the test's
+    // own folder, which the test opened to others: a folder above it that
+    // user may not pass is one no test may open, and the reason says so for
+    // the test to skip with; one below it fails the test.
+    static QString whyNotReachable(uid_t user, const QString& top, const QStringList& paths);
 
     // Gone, or a zombie not reaped yet.
     static bool ended(qint64 pid);
