@@ -34,6 +34,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
