@@ -141,9 +141,11 @@ Lock lock(int fd)
 
 Lock lock(int fd, const QDeadlineTimer& deadline)
 {
-    // Polled, not a blocking flock: that one cannot be given a limit.
-    constexpr auto pause = std::chrono::milliseconds(5);
-    for (;;) {
+    // Polled, not a blocking flock: that one cannot be given a limit. Often,
+    // and never in step with another writer's loop: a process that appends
+    // line after line holds the lock most of the time, and a few tries would
+    // all find it held.
+    for (int tries = 0;; ++tries) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return Lock::taken;
         if (errno == EINTR)
@@ -152,6 +154,7 @@ Lock lock(int fd, const QDeadlineTimer& deadline)
             return Lock::noLocks;
         if (deadline.hasExpired())
             return Lock::busy;
+        const auto pause = std::chrono::microseconds(200 + 100 * (tries % 5));
         std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(pause, deadline.remainingTimeAsDuration()));
     }
 }
