@@ -265,40 +265,42 @@ OpenLog openLocked(const QByteArray& name, int flags, bool create)
     return {.error = EAGAIN};
 }
 
-// keepLastLines(), and for clear() a missing file is made first.
-std::optional<QString> cutToLastLines(const QString& path, qint64 keepBytes, bool create)
-{
-    keepBytes = std::max<qint64>(keepBytes, 0);
-    const OpenLog log = openLocked(QFile::encodeName(path), O_RDONLY | O_CLOEXEC, create);
-    if (log.fd < 0)
-        return log.error == ENOENT && !create ? std::nullopt : std::optional(openingReason(log.error));
-    const auto done = [&](std::optional<QString> result) {
-        ::close(log.fd);
-        return result;
-    };
-    if (!log.regular)
-        return done(QStringLiteral("could not cut the file: it is not a regular file"));
-    const qint64 size = log.status.st_size;
-    if (size <= keepBytes)
-        return done(std::nullopt);
-    // One byte more than is kept: it tells whether the kept part begins a line.
-    QByteArray tail;
-    if (const int code = FileIO::readAt(log.fd, size - (keepBytes + 1), keepBytes + 1, tail))
-        return done(reason("could not read the file", code));
-    const qsizetype lineFeed = tail.indexOf('\n');
-    const QByteArray kept = lineFeed < 0 ? QByteArray() : tail.mid(lineFeed + 1);
-    // The lock stays on the old file until the new one is in its place; a
-    // link put at the path meanwhile is replaced, not written through.
-    return done(write(path, QString::fromUtf8(kept).toUtf8(), {.followOwnLink = false}));
-}
-
 // Hands a write's bytes, chunk by chunk, to put, which answers false to
 // stop: 0, or the error number of the read that failed.
 using Chunks = std::function<int(const std::function<bool(const char*, qsizetype)>& put)>;
 
-Outcome writeChunks(const QString& path, const Chunks& chunks, const Options& options)
+Chunks chunksOf(const QByteArray& bytes)
 {
-    Attempt attempt(takeInjected());
+    return [&bytes](const std::function<bool(const char*, qsizetype)>& put) {
+        for (qsizetype at = 0; at < bytes.size(); at += chunkSize) {
+            if (!put(bytes.constData() + at, std::min(chunkSize, bytes.size() - at)))
+                break;
+        }
+        return 0;
+    };
+}
+
+// A temporary file holding a write's bytes, synced and closed, that waits
+// to be put in its target's place. Its holder keeps it locked until then.
+struct StagedFile {
+    Temporary temporary = {};
+    QByteArray target = {};
+    QString folder = {};
+    bool replace = true;
+    qint64 size = 0;
+};
+
+void discardStaged(StagedFile& staged)
+{
+    ::unlink(staged.temporary.name.constData());
+    ::close(staged.temporary.holder);
+    staged.temporary.holder = -1;
+}
+
+// Writes the bytes to a temporary file beside the target and syncs it. A
+// failure leaves nothing behind.
+Outcome stageFile(const QString& path, const Chunks& chunks, const Options& options, Attempt& attempt, StagedFile& staged)
+{
     const QString target = resolvedTarget(path, options.followOwnLink);
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
@@ -326,7 +328,7 @@ Outcome writeChunks(const QString& path, const Chunks& chunks, const Options& op
     // Writes go through a buffered file; it is closed before the descriptor,
     // so it never flushes into a descriptor number that has been reused.
     QFile file;
-    const auto discard = [&] {
+    const auto discardTemporary = [&] {
         file.close();
         if (fd >= 0)
             ::close(fd);
@@ -334,7 +336,7 @@ Outcome writeChunks(const QString& path, const Chunks& chunks, const Options& op
         ::close(temporary.holder);
     };
     const auto fail = [&](const char* what, int code) {
-        discard();
+        discardTemporary();
         return failed(reason(what, code), code);
     };
     // The buffered file reports the system's own words for what went wrong;
@@ -342,7 +344,7 @@ Outcome writeChunks(const QString& path, const Chunks& chunks, const Options& op
     const auto failWriting = [&] {
         const QString why = file.errorString();
         const int code = file.error() == QFileDevice::ResourceError ? ENOSPC : EIO;
-        discard();
+        discardTemporary();
         return failed(QStringLiteral("could not write: ") + why, code);
     };
 
@@ -356,12 +358,14 @@ Outcome writeChunks(const QString& path, const Chunks& chunks, const Options& op
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return fail("could not open the temporary file", EIO);
     int index = 0;
+    qint64 size = 0;
     std::optional<Outcome> stopped;
-    const int unread = chunks([&](const char* data, qsizetype size) {
+    const int unread = chunks([&](const char* data, qsizetype length) {
         if (const int code = attempt.fault(Step::write, index++))
             stopped = fail("could not write", code);
-        else if (file.write(data, size) != size)
+        else if (file.write(data, length) != length)
             stopped = failWriting();
+        size += length;
         return !stopped;
     });
     if (stopped)
@@ -386,62 +390,192 @@ Outcome writeChunks(const QString& path, const Chunks& chunks, const Options& op
         return fail("could not close the file", closing);
     if (closed != 0)
         return fail("could not close the file", errno);
+    staged = {.temporary = temporary,
+              .target = QFile::encodeName(target),
+              .folder = folder,
+              .replace = options.replaceExisting,
+              .size = size};
+    return {};
+}
 
+// Renames the staged file over its target; a failure discards it.
+Outcome placeStaged(StagedFile& staged, Attempt& attempt)
+{
+    const auto fail = [&staged](int code) {
+        discardStaged(staged);
+        return Outcome{.failure = reason("could not replace the file", code), .error = code};
+    };
     if (const int code = attempt.fault(Step::rename))
-        return fail("could not replace the file", code);
-    if (const int code = putInPlace(temporary.name, QFile::encodeName(target), options.replaceExisting))
-        return fail("could not replace the file", code);
-    ::close(temporary.holder);
+        return fail(code);
+    if (const int code = putInPlace(staged.temporary.name, staged.target, staged.replace))
+        return fail(code);
+    ::close(staged.temporary.holder);
+    staged.temporary.holder = -1;
+    return {};
+}
 
-    // The bytes are in place from here: only their durability is in doubt.
+// Syncs the folder of a file put in place: the bytes are there already, only
+// their durability is in doubt.
+Outcome syncStagedFolder(const StagedFile& staged, Attempt& attempt)
+{
     const auto notDurable = [](int code) {
         return Outcome{.notDurable = reason("the new file may not survive a power loss: could not sync its folder", code)};
     };
     if (const int code = attempt.fault(Step::syncFolder))
         return notDurable(code);
-    if (const int code = syncFolder(folder))
+    if (const int code = syncFolder(staged.folder))
         return notDurable(code);
     return {};
 }
 
-} // namespace
-
-Outcome writeFile(const QString& path, const QByteArray& bytes, const Options& options)
+Outcome writeChunks(const QString& path, const Chunks& chunks, const Options& options)
 {
-    return writeChunks(
-        path,
-        [&bytes](const std::function<bool(const char*, qsizetype)>& put) {
-            for (qsizetype at = 0; at < bytes.size(); at += chunkSize) {
-                if (!put(bytes.constData() + at, std::min(chunkSize, bytes.size() - at)))
-                    break;
-            }
-            return 0;
-        },
-        options);
+    Attempt attempt(takeInjected());
+    StagedFile staged;
+    if (Outcome staging = stageFile(path, chunks, options, attempt, staged); staging.failure)
+        return staging;
+    if (Outcome placed = placeStaged(staged, attempt); placed.failure)
+        return placed;
+    return syncStagedFolder(staged, attempt);
 }
 
-Outcome copyFile(const QString& source, const QString& path, const Options& options)
+// What a cut does with the lines appended while it writes the new file.
+enum class Appended {
+    carried, // a trim keeps them after the lines it keeps
+    cleared, // a clear drops them with the rest
+};
+
+// Where the trim after an append cuts: the file the line went to, at its
+// length before the line.
+struct CutFrom {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 length = 0;
+};
+
+// Rounds of a cut: another when a writer shortened the file meanwhile, or
+// replaced it (a clear; a trim leaves that writer's cut standing), or when
+// what came meanwhile took a trimmed file past its limit again. The last
+// round keeps all that came.
+constexpr int cutRounds = 3;
+
+// Another writer makes a new file of this one right now: it holds a
+// temporary of it.
+bool replacementUnderWay(const QString& path)
 {
-    const FileIO::RegularFile from(source, FileIO::Links::refused);
-    if (!from.isOpen())
-        return Outcome{.failure = QStringLiteral("could not read %1: %2").arg(source, from.why()),
-                       .error = from.notRegular() ? EINVAL : from.error()};
-    return writeChunks(
-        path,
-        [&from](const std::function<bool(const char*, qsizetype)>& put) {
-            return FileIO::readChunks(from.fd(), chunkSize, -1, [&put](const char* data, qint64 length) {
-                       return put(data, qsizetype(length));
-                   }).error;
-        },
-        options);
+    const QFileInfo info(path);
+    DIR* dir = ::opendir(QFile::encodeName(info.absolutePath()).constData());
+    if (!dir)
+        return false;
+    const QByteArray prefix = '.' + QFile::encodeName(info.fileName()) + temporaryMark;
+    bool held = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (held || !isTemporaryOf(entry->d_name, prefix))
+            continue;
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return held;
 }
 
-std::optional<QString> write(const QString& path, const QByteArray& bytes, const Options& options)
+// keepLastLines() and clear(), and the trim after an append (from).
+//
+// Appends to the log never wait for a disk sync: the lock they take is held
+// only to read the end of the file, and again, once the new file is written
+// and synced, to add what was appended meanwhile and rename it into place. A
+// line appended before that rename is in the new file (a clear drops it); one
+// appended after it goes to the new file, since an append checks, under the
+// lock, that its file is still the one at the path.
+std::optional<QString> cutLog(const QString& path, qint64 keepBytes, Appended appended, std::optional<CutFrom> from)
 {
-    return writeFile(path, bytes, options).failure;
+    keepBytes = std::max<qint64>(keepBytes, 0);
+    const bool clearing = appended == Appended::cleared;
+    Attempt attempt(takeInjected());
+    const QByteArray name = QFile::encodeName(path);
+    for (int round = 1;; ++round) {
+        const OpenLog log = openLocked(name, O_RDONLY | O_CLOEXEC, clearing);
+        if (log.fd < 0)
+            return log.error == ENOENT && !clearing ? std::nullopt : std::optional(openingReason(log.error));
+        const auto done = [&log](std::optional<QString> result) {
+            ::close(log.fd);
+            return result;
+        };
+        if (!log.regular)
+            return done(QStringLiteral("could not cut the file: it is not a regular file"));
+        qint64 length = log.status.st_size;
+        if (from && round == 1) {
+            // Another trim came first: its cut stands.
+            if (log.status.st_dev != from->device || log.status.st_ino != from->inode)
+                return done(std::nullopt);
+            length = std::min<qint64>(length, from->length);
+        }
+        if (length <= keepBytes)
+            return done(std::nullopt);
+        // One byte more than is kept: it tells whether the kept part begins a line.
+        QByteArray tail;
+        if (const int code = FileIO::readAt(log.fd, length - (keepBytes + 1), keepBytes + 1, tail))
+            return done(reason("could not read the file", code));
+        const qsizetype lineFeed = tail.indexOf('\n');
+        const QByteArray kept = QString::fromUtf8(lineFeed < 0 ? QByteArray() : tail.mid(lineFeed + 1)).toUtf8();
+
+        // Written and synced without the lock. A link put at the path
+        // meanwhile is replaced, not written through.
+        ::flock(log.fd, LOCK_UN);
+        StagedFile staged;
+        if (Outcome staging = stageFile(path, chunksOf(kept), {.followOwnLink = false}, attempt, staged);
+            staging.failure)
+            return done(staging.failure);
+        const auto drop = [&](std::optional<QString> result) {
+            discardStaged(staged);
+            return done(std::move(result));
+        };
+        if (FileIO::lock(log.fd) == FileIO::Lock::busy)
+            return drop(QString::fromLatin1(lockedElsewhere));
+        struct stat now {};
+        struct stat named {};
+        const bool stillThere = ::fstat(log.fd, &now) == 0 && ::lstat(name.constData(), &named) == 0
+                                && sameFile(now, named);
+        if (!stillThere && !clearing)
+            return drop(std::nullopt);
+        const qint64 added = now.st_size - length;
+        // Replaced or shortened by another writer: cut what is there now.
+        if (!stillThere || added < 0) {
+            if (round == cutRounds)
+                return drop(QStringLiteral("could not cut the file: other writers kept changing it"));
+            discardStaged(staged);
+            ::close(log.fd);
+            continue;
+        }
+        if (!clearing && added > 0) {
+            QByteArray lines;
+            if (const int code = FileIO::readAt(log.fd, length, added, lines))
+                return drop(reason("could not read the file", code));
+            const int holder = staged.temporary.holder;
+            if (::lseek(holder, off_t(staged.size), SEEK_SET) < 0)
+                return drop(reason("could not write", errno));
+            if (const int code = FileIO::writeAll(holder, lines.constData(), lines.size()))
+                return drop(reason("could not write", code));
+        }
+        const Outcome placed = placeStaged(staged, attempt);
+        // Let go before the folder's sync: no append waits for a sync.
+        ::close(log.fd);
+        if (placed.failure)
+            return placed.failure;
+        (void)syncStagedFolder(staged, attempt);
+        // Appends outran the sync: with what came meanwhile the file is past
+        // the limit again, so it is cut again at once.
+        if (clearing || kept.size() + added <= 2 * keepBytes || round == cutRounds)
+            return std::nullopt;
+    }
 }
 
-std::optional<QString> append(const QString& path, const QByteArray& bytes)
+// append(), telling where a trim after it cuts: the file the bytes went to
+// and its length before them (none for a pipe or a terminal).
+std::optional<QString> appendReporting(const QString& path, const QByteArray& bytes, std::optional<CutFrom>* appendedTo)
 {
     Attempt attempt(takeInjected());
     const QByteArray name = QFile::encodeName(path);
@@ -497,28 +631,71 @@ std::optional<QString> append(const QString& path, const QByteArray& bytes)
         return reason("could not close the file", code);
     }
     ::close(keeper);
+    if (appendedTo && log.regular)
+        *appendedTo = CutFrom{.device = log.status.st_dev, .inode = log.status.st_ino, .length = length};
     return std::nullopt;
+}
+
+} // namespace
+
+Outcome writeFile(const QString& path, const QByteArray& bytes, const Options& options)
+{
+    return writeChunks(path, chunksOf(bytes), options);
+}
+
+Outcome copyFile(const QString& source, const QString& path, const Options& options)
+{
+    const FileIO::RegularFile from(source, FileIO::Links::refused);
+    if (!from.isOpen())
+        return Outcome{.failure = QStringLiteral("could not read %1: %2").arg(source, from.why()),
+                       .error = from.notRegular() ? EINVAL : from.error()};
+    return writeChunks(
+        path,
+        [&from](const std::function<bool(const char*, qsizetype)>& put) {
+            return FileIO::readChunks(from.fd(), chunkSize, -1, [&put](const char* data, qint64 length) {
+                       return put(data, qsizetype(length));
+                   }).error;
+        },
+        options);
+}
+
+std::optional<QString> write(const QString& path, const QByteArray& bytes, const Options& options)
+{
+    return writeFile(path, bytes, options).failure;
+}
+
+std::optional<QString> append(const QString& path, const QByteArray& bytes)
+{
+    return appendReporting(path, bytes, nullptr);
 }
 
 std::optional<QString> keepLastLines(const QString& path, qint64 keepBytes)
 {
-    return cutToLastLines(path, keepBytes, false);
+    return cutLog(path, keepBytes, Appended::carried, std::nullopt);
 }
 
 std::optional<QString> appendTrimming(const QString& path, const QByteArray& bytes, qint64 limit)
 {
-    struct stat status {};
-    if (limit >= 1 && ::lstat(QFile::encodeName(path).constData(), &status) == 0 && status.st_size > limit) {
-        // A lock kept elsewhere would keep the append waiting as long again.
-        if (auto failure = keepLastLines(path, limit / 2); failure == QLatin1String(lockedElsewhere))
-            return failure;
-    }
-    return append(path, bytes);
+    // The line goes in first, so no sync holds it up; the cut then keeps the
+    // lines before it as if it had come first, and the line after them.
+    std::optional<CutFrom> appendedTo;
+    if (auto failure = appendReporting(path, bytes, &appendedTo))
+        return failure;
+    if (limit < 1 || !appendedTo || appendedTo->length <= limit)
+        return std::nullopt;
+    // A trim under way in another process carries the line over; a second
+    // one would sync a file for nothing. Only a writer that outruns that
+    // trim's sync, by a quarter of the limit, cuts too, and so waits for a
+    // sync of its own. A cut that fails leaves the file whole, to be cut
+    // after the next line.
+    if (appendedTo->length > limit + limit / 4 || !replacementUnderWay(path))
+        (void)cutLog(path, limit / 2, Appended::carried, appendedTo);
+    return std::nullopt;
 }
 
 std::optional<QString> clear(const QString& path)
 {
-    return cutToLastLines(path, 0, true);
+    return cutLog(path, 0, Appended::cleared, std::nullopt);
 }
 
 void failNextWrite(const InjectedFailure& failure)

@@ -31,10 +31,14 @@ namespace platform {
 //
 // Logs use append(): a growing file is not copied for every line, and a line
 // that cannot be written whole is cut off again, so the file keeps exactly
-// the lines it had. Appends and keepLastLines() of one file, in any process,
-// take turns on a lock of the file; one that another process keeps for longer
-// than FileIO::lockWait fails the call (lockedElsewhere). They never follow a
-// symbolic link at the path, whoever made it: they fail instead.
+// the lines it had. Appends, keepLastLines() and clear() of one file, in any
+// process, take turns on a lock of the file; one that another process keeps
+// for longer than FileIO::lockWait fails the call (lockedElsewhere). A cut
+// holds it only for moments, never across a sync: to read the end of the
+// file, and, with the new file written and synced, to add the lines appended
+// meanwhile and rename it into place. So no line is lost to another
+// process's cut, and no append waits for one. They never follow a symbolic
+// link at the path, whoever made it: they fail instead.
 namespace AtomicFile {
 
 // Where a write can fail, in the order they happen.
@@ -104,20 +108,29 @@ inline constexpr char lockedElsewhere[] = "could not take the file's lock: anoth
 // Cuts a text log to its last whole lines: the longest end of the file that
 // starts right after a line feed and has at most keepBytes bytes (nothing
 // when its last line alone is longer). Bytes that are not UTF-8 become
-// U+FFFD. Only the end of the file is read. None when the file is at most
-// keepBytes long, was cut, or is missing; otherwise why it could not be cut,
-// and it is as it was.
+// U+FFFD. Only the end of the file is read. Lines appended while the new
+// file is written follow the kept ones (unsynced, as appends are); when they
+// make it longer than 2 * keepBytes it is cut again, a few times at most.
+// None when the file is at most keepBytes long, was cut (here or by another
+// writer), or is missing; otherwise why it could not be cut, and it is as it
+// was.
 [[nodiscard]] std::optional<QString> keepLastLines(const QString& path, qint64 keepBytes);
 
-// A log's line: when the file is past limit bytes it is first cut to its
-// last lines within limit / 2 (keepLastLines), then the bytes are appended.
-// A limit of 0 or less never cuts. A cut that fails leaves the file whole, to
-// be cut with the next line; the answer is the append's.
+// A log's line: the bytes are appended, and when the file was past limit
+// bytes before them it is then cut as keepLastLines(limit / 2) cuts what it
+// held before them, the bytes (and any appended since) following the kept
+// lines: as if it had been cut first, without the line waiting for the cut's
+// sync. With another writer's cut under way the bytes are left to it to
+// carry over, unless the file is a quarter past the limit: a writer that
+// outruns that cut's sync cuts too. A limit of 0 or less never cuts. A cut
+// that fails leaves the file whole, to be cut after the next line; the
+// answer is the append's.
 [[nodiscard]] std::optional<QString> appendTrimming(const QString& path, const QByteArray& bytes, qint64 limit);
 
 // Empties a log, making it when missing, in turn with its appends and trims,
-// so a trim under way never brings back what was cleared. None when it is
-// empty; otherwise why not, and it is as it was.
+// so a trim under way never brings back what was cleared; lines appended
+// while the empty file is written go too. None when it is empty; otherwise
+// why not, and it is as it was.
 [[nodiscard]] std::optional<QString> clear(const QString& path);
 
 // Tests only: the next write or append fails at this step (for Step::write, at the

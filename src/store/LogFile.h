@@ -10,7 +10,9 @@
 // it had. A file another process keeps locked for longer than
 // platform::FileIO::lockWait loses the entry too, with a system-log line.
 // Every write goes through platform::AtomicFile (appends, trims and clears),
-// so other processes writing the same log take turns with it. A symbolic link
+// so other processes writing the same log take turns with it; a trim holds
+// the file only for moments, never across its sync, so another process's
+// trim costs no line and holds no append up. A symbolic link
 // at the path is never followed: lines are dropped, and the system log says
 // so once.
 class LogFile {
@@ -25,8 +27,9 @@ public:
 
     // Appends "[<UTC time>] <message>".
     void write(const QString& message) const;
-    // Appends the text and a line feed, first trimming a file that is past
-    // the limit.
+    // Appends the text and a line feed. A file that was past the limit is
+    // then trimmed as if before the line: its last lines within limit / 2,
+    // then the line.
     void append(const QString& text) const;
     // Keeps the last whole lines within limit / 2 bytes: the cut is always
     // right after a line feed, so a line longer than that goes whole. Bytes

@@ -4,11 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,6 +276,58 @@ TEST_F(AtomicFileTest, AppendToAPipeNobodyReadsFailsAtOnce)
     EXPECT_TRUE(error->contains("No such device or address")) << error->toStdString();
 }
 
+// --- cutting a log while others append ---
+
+// "old 1\n" ... as a log's lines: seven bytes each from 10 to 99.
+QByteArray numbered(const char* name, int from, int to)
+{
+    QByteArray lines;
+    for (int n = from; n <= to; ++n)
+        lines += QByteArray(name) + ' ' + QByteArray::number(n) + '\n';
+    return lines;
+}
+
+struct AppendDuringCut {
+    const char* name;
+    bool clearing;
+    // Lines appended while the cut syncs its new file.
+    int appended;
+    QByteArray after;
+};
+
+void PrintTo(const AppendDuringCut& cut, std::ostream* out)
+{
+    *out << cut.name;
+}
+
+class AtomicCutTest : public AtomicFileTest, public ::testing::WithParamInterface<AppendDuringCut> {};
+
+TEST_P(AtomicCutTest, AppendsWhileTheNewFileSyncsGoInAtOnceAndFollowTheKeptLines)
+{
+    const AppendDuringCut& cut = GetParam();
+    put(path("switches.log"), numbered("old", 11, 50));
+    // Another writer appends while the cut syncs: it holds no lock then.
+    AtomicFile::failNextWrite({.step = Step::sync, .errorCode = 0, .whenMet = [&] {
+                                   for (int n = 10; n < 10 + cut.appended; ++n) {
+                                       const auto refused = AtomicFile::append(path("switches.log"), numbered("new", n, n));
+                                       EXPECT_FALSE(refused) << refused->toStdString();
+                                   }
+                               }});
+    const auto failure =
+        cut.clearing ? AtomicFile::clear(path("switches.log")) : AtomicFile::keepLastLines(path("switches.log"), 70);
+    EXPECT_FALSE(failure) << failure->toStdString();
+    EXPECT_EQ(read(path("switches.log")), cut.after);
+    EXPECT_EQ(entries(), QStringList{"switches.log"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, AtomicCutTest,
+    ::testing::Values(AppendDuringCut{"aTrimCarriesThemOver", false, 3, numbered("old", 41, 50) + numbered("new", 10, 12)},
+                      // More than it keeps: it cuts again, with them.
+                      AppendDuringCut{"aTrimCutsTooManyAgain", false, 20, numbered("new", 20, 29)},
+                      AppendDuringCut{"aClearDropsThem", true, 3, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // --- writers killed on the way ---
 
 class AtomicFileWriterProcessTest : public AtomicFileTest, protected TestProcesses {
@@ -306,6 +365,72 @@ TEST_F(AtomicFileWriterProcessTest, TemporariesOfWritersKilledOnTheWayGoWithTheN
     ASSERT_EQ(AtomicFile::write(path(), "new"), std::nullopt);
     EXPECT_EQ(read(path()), "new");
     EXPECT_EQ(entries(), QStringList({".other.json.tessaroom-abc123", ".prefs.json.backup", "prefs.json"}));
+}
+
+// --- two processes writing one log ---
+
+// What is wrong with a look at a log of the writers' "<name> <n> <dots>"
+// lines: a line cut in two, or a writer's numbers skipping one; none when
+// nothing is. last gets each writer's last number.
+std::optional<std::string> gapIn(const QByteArray& log, QMap<QByteArray, int>& last)
+{
+    last.clear();
+    QList<QByteArray> lines = log.split('\n');
+    lines.removeLast(); // empty, or a line being written
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        bool number = false;
+        const int n = fields.value(1).toInt(&number);
+        if (fields.size() != 3 || !number || fields[2] != QByteArray(80, '.'))
+            return "a broken line: " + line.toStdString();
+        if (last.contains(fields[0]) && last[fields[0]] + 1 != n)
+            return "writer " + fields[0].toStdString() + " went from " + std::to_string(last[fields[0]]) + " to "
+                   + std::to_string(n);
+        last[fields[0]] = n;
+    }
+    return std::nullopt;
+}
+
+TEST_F(AtomicFileWriterProcessTest, TwoProcessesAppendingToOneLogLoseNoLineToEachOthersCuts)
+{
+    constexpr int lines = 3000;
+    constexpr qint64 limit = 4096;
+    const QString log = path(QStringLiteral("switches.log"));
+    std::vector<QProcess*> writers;
+    for (const char* name : {"a", "b"}) {
+        writers.push_back(&start(QStringLiteral(TESSAROOM_ATOMIC_WRITER),
+                                 {"--lines", log, name, QString::number(lines), QString::number(limit)}));
+        ASSERT_TRUE(waitForLine(*writers.back(), "ready\n", QProcess::StandardOutput));
+    }
+    for (QProcess* writer : writers) {
+        writer->write("go\n");
+        ASSERT_TRUE(writer->waitForBytesWritten(generous));
+    }
+    // Cuts take only the oldest lines: at every look, each writer's lines
+    // run on without a gap.
+    QMap<QByteArray, int> last;
+    const QDeadlineTimer deadline(generous);
+    const auto writing = [&writers] {
+        return std::any_of(writers.cbegin(), writers.cend(), [](QProcess* writer) {
+            writer->waitForFinished(1);
+            return writer->state() != QProcess::NotRunning;
+        });
+    };
+    while (writing() && !deadline.hasExpired())
+        ASSERT_EQ(gapIn(read(log), last), std::nullopt);
+    for (QProcess* writer : writers) {
+        ASSERT_EQ(writer->state(), QProcess::NotRunning);
+        EXPECT_EQ(writer->readAllStandardOutput(), "appended " + QByteArray::number(lines) + '\n');
+    }
+    const QByteArray kept = read(log);
+    ASSERT_TRUE(kept.endsWith('\n'));
+    ASSERT_EQ(gapIn(kept, last), std::nullopt);
+    // Whoever has lines left has its last one there.
+    ASSERT_FALSE(last.isEmpty());
+    for (auto writer = last.cbegin(); writer != last.cend(); ++writer)
+        EXPECT_EQ(writer.value(), lines) << writer.key().toStdString();
+    EXPECT_LE(kept.size(), limit + 100);
+    EXPECT_EQ(entries(), QStringList{"switches.log"});
 }
 
 TEST_F(AtomicFileWriterProcessTest, ALiveWriterInAnotherProcessKeepsItsTemporary)
