@@ -296,6 +296,10 @@ int main(int argc, char* argv[])
     platform::Application::setDelegate(nullptr);
     receiver = nullptr;
     const AppDelegate::LaunchEnd end = delegate.launchEnd();
+    // Quit before the launch was done, maybe before it began; a mode says
+    // which of its steps was cut short.
+    if (!mode && (end == AppDelegate::LaunchEnd::quit || end == AppDelegate::LaunchEnd::notLaunched))
+        QTextStream(stderr) << "Tessaroom quits, as it was asked to, before it finished launching" << Qt::endl;
     const bool yielded = end == AppDelegate::LaunchEnd::anotherCopy || end == AppDelegate::LaunchEnd::noCopyLock
                          || end == AppDelegate::LaunchEnd::noComingMark;
     return yielded ? 1 : status;

@@ -62,6 +62,9 @@ bool AppDelegate::applicationShouldHandleReopen(bool)
 
 void AppDelegate::applicationWillTerminate()
 {
+    // Quit before it became the copy, also before its launch began.
+    if (options_.copyLock && !isTheCopy_ && !DebugTools::selectsMode(options_.arguments))
+        leaveUserDataToTheCopy();
     reportCommandCutShort();
     // After a developer mode the store is frozen, so this writes nothing.
     engine_.saveTime();

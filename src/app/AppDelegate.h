@@ -237,6 +237,14 @@ private:
     std::optional<LaunchEnd> becomeTheOnlyCopy();
     // Gives up on a copy that holds the lock and cannot be retired.
     void yieldToAnotherCopy();
+    // Quits as asked before this launch became the copy; why says what it
+    // was waiting for, when anything.
+    LaunchEnd quitBeforeBecomingTheCopy(const QString& why);
+    // For a launch that ends before it became the copy: the names, the time
+    // and the preferences are the running copy's to write, or the next
+    // launch's, so none is written and the end is not held up by another
+    // process's lock to save them.
+    void leaveUserDataToTheCopy();
     void buildTile();
     void wireTileAndNotchLabel();
     void buildPopover();
@@ -307,6 +315,8 @@ private:
     std::optional<bool> lastTrusted_;
     quint64 settingsGeneration_ = 0;
     LaunchEnd launchEnd_ = LaunchEnd::notLaunched;
+    // This launch holds the copy lock.
+    bool isTheCopy_ = false;
     QString anotherCopyProblem_;
     // Copies this launch asked to quit; one found again is not asked twice.
     QSet<qint32> askedToQuit_;

@@ -6,6 +6,7 @@
 #include "app/LinkClient.h"
 #include "debug/DebugTools.h"
 #include "platform/Bundle.h"
+#include "platform/PreferenceDomain.h"
 #include "platform/Workspace.h"
 #include "store/LogFile.h"
 #include "store/SpaceStore.h"
@@ -46,13 +47,16 @@ std::optional<AppDelegate::LaunchEnd> AppDelegate::becomeTheOnlyCopy()
     QDeadlineTimer patience(qint64(anotherCopyPatience * 1000));
     for (;;) {
         const CopyLock::Take took = lock->take();
+        // A quit ended the wait for the folder's lock.
+        if (took == CopyLock::Take::failed && quitting())
+            return quitBeforeBecomingTheCopy(lock->error());
         if (took == CopyLock::Take::failed) {
             // Run unguarded, it could run beside another copy and write the
             // same names.
             anotherCopyProblem_ = lock->error();
             LogFile::switches().write(QStringLiteral("which copy runs cannot be told (") + anotherCopyProblem_
                                       + QStringLiteral("); this copy quits"));
-            SpaceStore::shared().freeze();
+            leaveUserDataToTheCopy();
             return LaunchEnd::noCopyLock;
         }
         // From before the running copy is asked to quit until this one
@@ -61,22 +65,22 @@ std::optional<AppDelegate::LaunchEnd> AppDelegate::becomeTheOnlyCopy()
         // running copy stays.
         if (!lock->announceComing()) {
             lock->release();
+            if (quitting())
+                return quitBeforeBecomingTheCopy(lock->error());
             anotherCopyProblem_ = lock->error();
             LogFile::switches().write(QStringLiteral("this copy cannot tell senders it is on its way (")
                                       + anotherCopyProblem_ + QStringLiteral("); this copy quits"));
-            SpaceStore::shared().freeze();
+            leaveUserDataToTheCopy();
             return LaunchEnd::noComingMark;
         }
         // Whoever answers on the socket as a copy goes: the holder of the
         // lock, or a copy of an older version, which holds none.
         const bool retired = retireOtherCopies();
         replacedACopy_ = replacedACopy_ || retired;
-        if (quitting()) {
-            // Never the copy: the names and time are the running copy's to write.
-            SpaceStore::shared().freeze();
-            return LaunchEnd::quit;
-        }
+        if (quitting())
+            return quitBeforeBecomingTheCopy({});
         if (took == CopyLock::Take::taken) {
+            isTheCopy_ = true;
             if (options_.becameTheCopy)
                 options_.becameTheCopy();
             return std::nullopt;
@@ -101,6 +105,21 @@ std::optional<AppDelegate::LaunchEnd> AppDelegate::becomeTheOnlyCopy()
     }
 }
 
+void AppDelegate::leaveUserDataToTheCopy()
+{
+    SpaceStore::shared().freeze();
+    platform::PreferenceDomain::leaveTheLastSaveToOthers();
+}
+
+AppDelegate::LaunchEnd AppDelegate::quitBeforeBecomingTheCopy(const QString& why)
+{
+    LogFile::switches().write(QStringLiteral("asked to quit before it became the copy")
+                              + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
+                              + QStringLiteral("; this copy quits"));
+    leaveUserDataToTheCopy();
+    return LaunchEnd::quit;
+}
+
 void AppDelegate::yieldToAnotherCopy()
 {
     if (stayedCopy_) {
@@ -118,8 +137,7 @@ void AppDelegate::yieldToAnotherCopy()
     }
     LogFile::switches().write(QStringLiteral("another copy runs and cannot be retired (") + anotherCopyProblem_
                               + QStringLiteral("); this copy quits"));
-    // The names and time are the running copy's to write.
-    SpaceStore::shared().freeze();
+    leaveUserDataToTheCopy();
 }
 
 bool AppDelegate::onSampleData() const

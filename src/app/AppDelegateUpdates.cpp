@@ -10,6 +10,7 @@
 #include "missioncontrol/MissionControlDetector.h"
 #include "platform/Accessibility.h"
 #include "platform/Bundle.h"
+#include "platform/PreferenceDomain.h"
 #include "store/LogFile.h"
 #include "store/Settings.h"
 #include "update/Updates.h"
@@ -46,6 +47,10 @@ DebugTools::LinkHandOver handOverLink(const QUrl& link, CopyLock* given)
     if (delivery.tookAll(1))
         return handed;
     handed.cutShort = delivery.cutShort;
+    // Quitting having done nothing: what it changed on the way is the copy's,
+    // or the next launch's, to change again.
+    if (delivery.cutShort)
+        platform::PreferenceDomain::leaveTheLastSaveToOthers();
     const bool refused = !delivery.answers.isEmpty();
     handed.problem = refused ? delivery.answers.first().refusal : delivery.problem;
     return handed;

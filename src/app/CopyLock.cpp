@@ -2,6 +2,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/Folders.h"
+#include "platform/TerminationSignals.h"
 #include "store/LogFile.h"
 
 #include <QDeadlineTimer>
@@ -55,6 +56,18 @@ QString kindOf(const struct stat& info)
     return QStringLiteral("a file of user %1").arg(info.st_uid);
 }
 
+// A termination signal came: every wait here ends at once, for the process
+// is quitting.
+bool askedToQuit()
+{
+    return platform::TerminationSignals::received();
+}
+
+QString cutShort(const QString& what)
+{
+    return QStringLiteral("the wait for %1 was cut short: this process was asked to quit").arg(what);
+}
+
 QString holderName(qint32 pid)
 {
     return pid > 0 ? QStringLiteral("process %1").arg(pid) : QStringLiteral("another process");
@@ -81,8 +94,9 @@ Aside moveAside(const QString& folder, const QByteArray& name)
     struct stat info {};
     if (::fstat(at, &info) != 0 || info.st_uid != ::getuid())
         return {.why = QStringLiteral("the folder %1 is not this user's").arg(folder)};
-    if (platform::FileIO::lock(at, QDeadlineTimer(momentaryHoldMs)) == platform::FileIO::Lock::busy)
-        return {.why = QStringLiteral("another process keeps the folder %1 locked").arg(folder)};
+    if (platform::FileIO::lock(at, QDeadlineTimer(momentaryHoldMs), askedToQuit) == platform::FileIO::Lock::busy)
+        return {.why = askedToQuit() ? cutShort(QStringLiteral("the lock of the folder %1").arg(folder))
+                                     : QStringLiteral("another process keeps the folder %1 locked").arg(folder)};
     if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || isLockFile(info))
         return {};
     int reason = EEXIST;
@@ -277,14 +291,14 @@ bool CopyLock::announceComing()
         reason = errno;
         if (reason == EINTR)
             continue;
-        if (reason != EWOULDBLOCK || deadline.hasExpired())
+        if (reason != EWOULDBLOCK || deadline.hasExpired() || askedToQuit())
             break;
         std::this_thread::sleep_for(comingLookAgain);
     }
     ::close(opened.fd);
-    error_ = reason == EWOULDBLOCK
-                 ? QStringLiteral("%1 holds %2 alone").arg(holderName(holderOf(comingPath_)), comingPath_)
-                 : QStringLiteral("%1 cannot be locked: %2").arg(comingPath_, platform::FileIO::describe(reason));
+    error_ = reason != EWOULDBLOCK ? QStringLiteral("%1 cannot be locked: %2").arg(comingPath_, platform::FileIO::describe(reason))
+             : askedToQuit()       ? cutShort(comingPath_)
+                                   : QStringLiteral("%1 holds %2 alone").arg(holderName(holderOf(comingPath_)), comingPath_);
     return false;
 }
 

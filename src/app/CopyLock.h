@@ -22,9 +22,10 @@
 //
 // Nothing here waits longer than 5 s, and that only for a lock another
 // process holds for a moment (the folder's, across a preferences write and
-// its sync; the coming mark, during a sender's look). A holder is named by
-// its pid only ("process N"): a lock alone never tells that Tessaroom holds
-// it.
+// its sync; the coming mark, during a sender's look). A termination signal
+// ends such a wait at once: the call fails, and error() says the wait was cut
+// short. A holder is named by its pid only ("process N"): a lock alone never
+// tells that Tessaroom holds it.
 class CopyLock {
 public:
     enum class Take {

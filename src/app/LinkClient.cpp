@@ -202,16 +202,17 @@ LinkClient::Delivery LinkClient::sendOnceListening(const QString& socketPath, co
         // A process asked to quit takes no link for itself.
         if (signalled())
             return cutShort(delivery);
+        // A quit also ends the look's waits for a lock, whatever it found.
         const CopyLock::Seen seen = whenNobody();
+        if (signalled())
+            return cutShort(delivery);
         if (seen.look == CopyLock::Look::noCopy)
-            return signalled() ? cutShort(delivery) : delivery;
+            return delivery;
         if (seen.look == CopyLock::Look::cannotTell) {
             delivery.nobody = false;
             delivery.problem = seen.found;
             return delivery;
         }
-        if (signalled())
-            return cutShort(delivery);
         if (deadline.hasExpired()) {
             delivery.nobody = false;
             delivery.problem = QStringLiteral("%1, and %2; no link was taken within %3 s")

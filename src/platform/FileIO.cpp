@@ -141,6 +141,11 @@ Lock lock(int fd)
 
 Lock lock(int fd, const QDeadlineTimer& deadline)
 {
+    return lock(fd, deadline, [] { return false; });
+}
+
+Lock lock(int fd, const QDeadlineTimer& deadline, const std::function<bool()>& stop)
+{
     // Polled, not a blocking flock: that one cannot be given a limit. Often,
     // and never in step with another writer's loop: a process that appends
     // line after line holds the lock most of the time, and a few tries would
@@ -152,7 +157,7 @@ Lock lock(int fd, const QDeadlineTimer& deadline)
             continue;
         if (errno != EWOULDBLOCK)
             return Lock::noLocks;
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || stop())
             return Lock::busy;
         const auto pause = std::chrono::microseconds(200 + 100 * (tries % 5));
         std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(pause, deadline.remainingTimeAsDuration()));

@@ -99,6 +99,9 @@ Lock lock(int fd);
 // the process may afford, such as its last save as it ends. An expired
 // deadline gets one try.
 Lock lock(int fd, const QDeadlineTimer& deadline);
+// The same, giving up (busy) as soon as stop() answers true, asked after
+// every try that found the lock held: a wait that a quit must end.
+Lock lock(int fd, const QDeadlineTimer& deadline, const std::function<bool()>& stop);
 
 } // namespace FileIO
 } // namespace platform

@@ -35,6 +35,13 @@ Domains& sharedDomains()
     return domains.get();
 }
 
+// The last save at quit waits only as long as any write.
+bool& lastSaveLeftToOthers()
+{
+    static Shared<bool> left([] { return new bool(false); });
+    return left.get();
+}
+
 PreferenceDomain& domainNamed(const QString& name)
 {
     auto& slot = sharedDomains()[name];
@@ -629,7 +636,8 @@ void PreferenceDomain::synchronizeAll()
 {
     // One deadline for every domain, so the quit's bound holds however many
     // wait.
-    sweep(Sweep::all, QDeadlineTimer(qint64(quitLockWait * 1000)));
+    const double wait = lastSaveLeftToOthers() ? FileIO::lockWait : quitLockWait;
+    sweep(Sweep::all, QDeadlineTimer(qint64(wait * 1000)));
     // The process ends next: what is still in memory is lost, whatever was
     // logged when its write first failed.
     for (const auto& [name, domain] : sharedDomains()) {
@@ -638,6 +646,11 @@ void PreferenceDomain::synchronizeAll()
                                  .arg(domain->unsaved_.size())
                                  .arg(domain->filePath(), domain->unsaved_.keys().join(QStringLiteral(", "))));
     }
+}
+
+void PreferenceDomain::leaveTheLastSaveToOthers()
+{
+    lastSaveLeftToOthers() = true;
 }
 
 void PreferenceDomain::sweep(Sweep which, const LockDeadline& lockBy)

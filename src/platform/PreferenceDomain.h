@@ -101,6 +101,12 @@ public:
     // folder's lock. Changes that still cannot be written get a system-log
     // line naming their keys. Application::terminate() calls it.
     static void synchronizeAll();
+    // For a process that ends before it became the one that keeps the
+    // preferences (another process keeps them, or it was asked to quit
+    // first): what it changed is that process's, or the next one's, to
+    // change again, so from now on synchronizeAll() waits for the folder's
+    // lock no longer than any other write (FileIO::lockWait).
+    static void leaveTheLastSaveToOthers();
 
     // The file this domain lives in.
     QString filePath() const;

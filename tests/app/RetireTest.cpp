@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 
 #include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,6 +47,59 @@ TEST_F(RetireTest, WhileANewCopyIsOnItsWaySendersWaitForItAndNeverActAlone)
     EXPECT_EQ(askToSwitch(), asked(copy.processId()));
     EXPECT_TRUE(stop(copy));
 }
+
+// --- a quit while a launch waits for a lock ---
+
+struct HeldLock {
+    const char* name;
+    // Under the home: what another process holds for longer than a moment.
+    const char* held;
+    // Whether a folder sits where the copy lock goes: it is moved aside
+    // under the preferences folder's lock.
+    bool folderAtTheCopyLock;
+};
+
+void PrintTo(const HeldLock& lock, std::ostream* out)
+{
+    *out << lock.name;
+}
+
+class QuitWhileWaitingTest : public RetireTest, public ::testing::WithParamInterface<HeldLock> {};
+
+TEST_P(QuitWhileWaitingTest, ALaunchToldToQuitWhileItWaitsForALockQuitsAtOnceAndSaysSo)
+{
+    // So the lock is the only thing the launch waits for.
+    runOnce();
+    const QString held = home() + QLatin1String(GetParam().held);
+    if (GetParam().folderAtTheCopyLock) {
+        ASSERT_TRUE(QFile::remove(copyLockPath()) && QDir().mkpath(copyLockPath()));
+    }
+    holdLock(held);
+    const QJsonObject names = storedNames();
+    QProcess& newcomer = start({});
+    ASSERT_TRUE(waitUntil(newcomer, [&] { return holdsOpen(newcomer.processId(), held); }))
+        << "it never waited for " << qPrintable(held) << "; it said: " << newcomer.readAllStandardError().toStdString();
+    ASSERT_TRUE(signal(newcomer, SIGTERM));
+    ASSERT_TRUE(newcomer.waitForFinished(promptlyMs)) << "it sat out its wait";
+    EXPECT_EQ(newcomer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(newcomer.exitCode(), 0);
+    const QString told = QString::fromUtf8(newcomer.readAllStandardError());
+    EXPECT_TRUE(told.contains(QStringLiteral("Tessaroom quits, as it was asked to, before it finished launching\n")))
+        << qPrintable(told);
+    EXPECT_FALSE(told.contains(QStringLiteral("launched")) || told.contains(QStringLiteral("cannot tell"))) << qPrintable(told);
+    EXPECT_TRUE(switchesLog().contains(QStringLiteral("asked to quit before it became the copy (")))
+        << qPrintable(switchesLog());
+    EXPECT_TRUE(switchesLog().contains(QStringLiteral(" was cut short: this process was asked to quit); this copy quits")))
+        << qPrintable(switchesLog());
+    // The names and their time are the copy's to write.
+    EXPECT_EQ(storedNames(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, QuitWhileWaitingTest,
+    ::testing::Values(HeldLock{"aSendersLookHoldsTheComingMark", "/config/tessaroom/coming.lock", false},
+                      HeldLock{"aWriteHoldsTheFolderOfTheCopyLock", "/config/tessaroom", true}),
+    [](const ::testing::TestParamInfo<HeldLock>& lock) { return std::string(lock.param.name); });
 
 // --- senders all through a retire ---
 

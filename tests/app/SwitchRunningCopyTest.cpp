@@ -378,6 +378,9 @@ enum class SendStep {
     switchingHere,
     // No copy: the switch in its own world has landed.
     landedHere,
+    // No copy: waiting for the preferences folder's lock, which another
+    // process holds, to move aside a folder where the copy lock goes.
+    folderLocked,
 };
 
 struct SendInterruption {
@@ -405,7 +408,13 @@ TEST_P(SwitchCutShortTest, SaysWhatHappenedAndExitsZeroOnlyOnceTheSwitchWasDone)
     // What the sender wrote on standard output while the test waited, and after.
     QString output;
     std::optional<HeldLinkPeer> peer;
-    if (!here) {
+    const QString preferences = QFileInfo(copyLockPath()).path();
+    if (when.step == SendStep::folderLocked) {
+        // So the folder's lock is the only thing the sender waits for.
+        runOnce();
+        ASSERT_TRUE(QFile::remove(copyLockPath()) && QDir().mkpath(copyLockPath()));
+        holdLock(preferences);
+    } else if (!here) {
         peer.emplace(socketPath(), when.step == SendStep::connecting ? 0 : 8);
         ASSERT_TRUE(peer->listening());
     }
@@ -455,6 +464,9 @@ TEST_P(SwitchCutShortTest, SaysWhatHappenedAndExitsZeroOnlyOnceTheSwitchWasDone)
     case SendStep::landedHere:
         ASSERT_TRUE(waitUntil(sender, [&] { return landed.match(switchesLog(QStringLiteral("sender-state"))).hasMatch(); }));
         break;
+    case SendStep::folderLocked:
+        ASSERT_TRUE(waitUntil(sender, [&] { return holdsOpen(sender.processId(), preferences); }));
+        break;
     }
     // Taken or landed, the switch may be over before the signal comes.
     if (when.step == SendStep::linkTaken || when.step == SendStep::landedHere) {
@@ -462,7 +474,8 @@ TEST_P(SwitchCutShortTest, SaysWhatHappenedAndExitsZeroOnlyOnceTheSwitchWasDone)
     } else {
         ASSERT_TRUE(signal(sender, when.signal));
     }
-    ASSERT_TRUE(sender.waitForFinished(generous));
+    // A wait for a lock ends with the signal.
+    ASSERT_TRUE(sender.waitForFinished(when.step == SendStep::folderLocked ? promptlyMs : generous));
     output += QString::fromUtf8(sender.readAllStandardOutput());
     const QString errors = QString::fromUtf8(sender.readAllStandardError());
 
@@ -522,5 +535,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendInterruption{"linkIntOnceTakenOver", SenderKind::link, SendStep::takenOver, SIGINT},
         SendInterruption{"linkTermWhileIdentifying", SenderKind::link, SendStep::identifying, SIGTERM},
         SendInterruption{"linkIntWhileTheLinkIsUnanswered", SenderKind::link, SendStep::linkUnanswered, SIGINT},
-        SendInterruption{"linkHupOnceTheLinkWasTaken", SenderKind::link, SendStep::linkTaken, SIGHUP}),
+        SendInterruption{"linkHupOnceTheLinkWasTaken", SenderKind::link, SendStep::linkTaken, SIGHUP},
+        SendInterruption{"termWhileTheFolderIsLocked", SenderKind::switchOption, SendStep::folderLocked, SIGTERM},
+        SendInterruption{"linkIntWhileTheFolderIsLocked", SenderKind::link, SendStep::folderLocked, SIGINT}),
     [](const ::testing::TestParamInfo<SendInterruption>& when) { return std::string(when.param.name); });
