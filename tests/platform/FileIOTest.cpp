@@ -1,11 +1,14 @@
 #include "platform/FileIO.h"
 #include "support/PlatformTest.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -87,3 +90,30 @@ INSTANTIATE_TEST_SUITE_P(WhatIsAtThePath, RegularFileTest,
                                            OpenCase{"socket", Thing::socket, Links::followed, false},
                                            OpenCase{"nothing", Thing::nothing, Links::followed, false}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// --- locks ---
+
+using FileIOTest = PlatformTest;
+
+TEST_F(FileIOTest, ALockHeldElsewhereIsWaitedForUntilTheDeadlineOrUntilTheWaitIsStopped)
+{
+    using platform::FileIO::Lock;
+    const QByteArray path = QFile::encodeName(QDir(home()).filePath(QStringLiteral("lock")));
+    const int holder = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int waiter = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_GE(waiter, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    // An expired deadline gets one try.
+    EXPECT_EQ(platform::FileIO::lock(waiter, QDeadlineTimer(0)), Lock::busy);
+    // A quit ends a wait of a minute at the third look.
+    int asked = 0;
+    const auto stopAtTheThird = [&asked] { return ++asked == 3; };
+    EXPECT_EQ(platform::FileIO::lock(waiter, QDeadlineTimer(60000), stopAtTheThird), Lock::busy);
+    EXPECT_EQ(asked, 3);
+    // A lock let go is taken at the first try, without asking.
+    ::close(holder);
+    EXPECT_EQ(platform::FileIO::lock(waiter, QDeadlineTimer(60000), stopAtTheThird), Lock::taken);
+    EXPECT_EQ(asked, 3);
+    ::close(waiter);
+}
