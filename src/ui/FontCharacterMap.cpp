@@ -1,6 +1,9 @@
 #include "ui/FontCharacterMap.h"
 
 #include <QList>
+#include <QtEndian>
+
+#include <bit>
 
 namespace FontCharacterMap {
 
@@ -30,52 +33,47 @@ public:
     {
     }
 
-    quint32 u16(qint64 at)
-    {
-        if (at < 0 || at + 2 > bytes_.size()) {
-            ok_ = false;
-            return 0;
-        }
-        return quint32(byte(at)) << 8 | byte(at + 1);
-    }
-
-    quint32 u32(qint64 at)
-    {
-        if (at < 0 || at + 4 > bytes_.size()) {
-            ok_ = false;
-            return 0;
-        }
-        return quint32(byte(at)) << 24 | quint32(byte(at + 1)) << 16 | quint32(byte(at + 2)) << 8 | byte(at + 3);
-    }
-
+    quint32 u16(qint64 at) { return word<quint16>(at); }
+    quint32 u32(qint64 at) { return word<quint32>(at); }
     bool fits(qint64 at, qint64 length) const { return at >= 0 && length >= 0 && at + length <= bytes_.size(); }
     bool ok() const { return ok_; }
 
 private:
-    quint8 byte(qint64 at) const { return quint8(bytes_[qsizetype(at)]); }
+    template <typename Word>
+    quint32 word(qint64 at)
+    {
+        if (!fits(at, sizeof(Word))) {
+            ok_ = false;
+            return 0;
+        }
+        return qFromBigEndian<Word>(bytes_.constData() + at);
+    }
 
     const QByteArray& bytes_;
     bool ok_ = true;
 };
 
+template <typename Word>
+void put(QByteArray& out, quint32 value)
+{
+    constexpr qsizetype size = sizeof(Word);
+    out.resize(out.size() + size);
+    qToBigEndian(Word(value), out.data() + out.size() - size);
+}
+
 void put16(QByteArray& out, quint32 value)
 {
-    out.append(char(value >> 8 & 0xFF));
-    out.append(char(value & 0xFF));
+    put<quint16>(out, value);
 }
 
 void put32(QByteArray& out, quint32 value)
 {
-    put16(out, value >> 16);
-    put16(out, value & 0xFFFF);
+    put<quint32>(out, value);
 }
 
 void set32(QByteArray& out, qsizetype at, quint32 value)
 {
-    out[at] = char(value >> 24 & 0xFF);
-    out[at + 1] = char(value >> 16 & 0xFF);
-    out[at + 2] = char(value >> 8 & 0xFF);
-    out[at + 3] = char(value & 0xFF);
+    qToBigEndian(value, out.data() + at);
 }
 
 // The sum of the big-endian words, the last one padded with zeros.
@@ -236,13 +234,11 @@ QByteArray segmentedSubtable(const Map& map)
             segments.append({quint32(c), quint32(c), delta});
     }
     segments.append({largestSmallMap, largestSmallMap, 1});
+    // The search fields: twice the largest power of two within the count,
+    // and that power's exponent.
     const quint32 count = quint32(segments.size());
-    quint32 searchRange = 2;
-    quint32 selector = 0;
-    while (searchRange * 2 <= count * 2) {
-        searchRange *= 2;
-        ++selector;
-    }
+    const quint32 searchRange = 2 * std::bit_floor(count);
+    const quint32 selector = quint32(std::bit_width(count)) - 1;
     QByteArray out;
     put16(out, 4);
     put16(out, 16 + 8 * count);
@@ -258,8 +254,8 @@ QByteArray segmentedSubtable(const Map& map)
         put16(out, segment.start);
     for (const Segment& segment : segments)
         put16(out, segment.delta);
-    for (qsizetype i = 0; i < segments.size(); ++i)
-        put16(out, 0);
+    // No range offsets: every segment maps by its delta.
+    out.append(QByteArray(2 * segments.size(), '\0'));
     return out;
 }
 
@@ -339,15 +335,11 @@ std::optional<Map> read(const QByteArray& font)
     if (!subtables)
         return std::nullopt;
     Map map;
-    if (subtables->grouped >= 0) {
-        if (!readGrouped(reader, subtables->grouped, map))
-            return std::nullopt;
-    } else if (subtables->segmented >= 0) {
-        if (!readSegmented(reader, subtables->segmented, map))
-            return std::nullopt;
-    } else {
+    const bool whole = subtables->grouped >= 0
+        ? readGrouped(reader, subtables->grouped, map)
+        : subtables->segmented >= 0 && readSegmented(reader, subtables->segmented, map);
+    if (!whole)
         return std::nullopt;
-    }
     return map;
 }
 
