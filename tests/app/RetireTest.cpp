@@ -7,8 +7,6 @@
 #include <QJsonObject>
 
 #include <optional>
-#include <ostream>
-#include <string>
 #include <vector>
 
 namespace {
@@ -50,56 +48,43 @@ TEST_F(RetireTest, WhileANewCopyIsOnItsWaySendersWaitForItAndNeverActAlone)
 
 // --- a quit while a launch waits for a lock ---
 
-struct HeldLock {
-    const char* name;
-    // Under the home: what another process holds for longer than a moment.
-    const char* held;
-    // Whether a folder sits where the copy lock goes: it is moved aside
-    // under the preferences folder's lock.
-    bool folderAtTheCopyLock;
-};
-
-void PrintTo(const HeldLock& lock, std::ostream* out)
-{
-    *out << lock.name;
-}
-
-class QuitWhileWaitingTest : public RetireTest, public ::testing::WithParamInterface<HeldLock> {};
-
-TEST_P(QuitWhileWaitingTest, ALaunchToldToQuitWhileItWaitsForALockQuitsAtOnceAndSaysSo)
+TEST_F(RetireTest, ALaunchToldToQuitWhileItWaitsForALockQuitsAtOnceAndSaysSo)
 {
     // So the lock is the only thing the launch waits for.
-    runOnce();
-    const QString held = home() + QLatin1String(GetParam().held);
-    if (GetParam().folderAtTheCopyLock) {
-        ASSERT_TRUE(QFile::remove(copyLockPath()) && QDir().mkpath(copyLockPath()));
+    ASSERT_TRUE(runOnce());
+    const QString preferences = QFileInfo(copyLockPath()).path();
+    // A sender's look holds the coming mark; then a write holds the
+    // preferences folder, under whose lock a folder at the copy lock's path
+    // is moved aside.
+    for (const QString& held : {preferences + QStringLiteral("/coming.lock"), preferences}) {
+        SCOPED_TRACE(held.toStdString());
+        if (held == preferences) {
+            ASSERT_TRUE(QFile::remove(copyLockPath()) && QDir().mkpath(copyLockPath()));
+        }
+        QProcess& holder = holdLock(held);
+        const qsizetype before = switchesLog().size();
+        const QJsonObject names = storedNames();
+        QProcess& newcomer = start({});
+        ASSERT_TRUE(waitUntilItOpens(newcomer, held));
+        ASSERT_TRUE(signal(newcomer, SIGTERM));
+        ASSERT_TRUE(newcomer.waitForFinished(promptlyMs)) << "it sat out its wait";
+        EXPECT_EQ(newcomer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(newcomer.exitCode(), 0);
+        const QString told = QString::fromUtf8(newcomer.readAllStandardError());
+        EXPECT_TRUE(told.contains(QStringLiteral("Tessaroom quits, as it was asked to, before it finished launching\n")))
+            << qPrintable(told);
+        EXPECT_FALSE(told.contains(QStringLiteral("launched")) || told.contains(QStringLiteral("cannot tell")))
+            << qPrintable(told);
+        const QString logged = switchesLog().mid(before);
+        EXPECT_TRUE(logged.contains(QStringLiteral("asked to quit before it became the copy ("))) << qPrintable(logged);
+        EXPECT_TRUE(logged.contains(QStringLiteral(" was cut short: this process was asked to quit); this copy quits")))
+            << qPrintable(logged);
+        // The names and their time are the copy's to write.
+        EXPECT_EQ(storedNames(), names);
+        holder.closeWriteChannel();
+        ASSERT_TRUE(endedNormally(holder));
     }
-    holdLock(held);
-    const QJsonObject names = storedNames();
-    QProcess& newcomer = start({});
-    ASSERT_TRUE(waitUntil(newcomer, [&] { return holdsOpen(newcomer.processId(), held); }))
-        << "it never waited for " << qPrintable(held) << "; it said: " << newcomer.readAllStandardError().toStdString();
-    ASSERT_TRUE(signal(newcomer, SIGTERM));
-    ASSERT_TRUE(newcomer.waitForFinished(promptlyMs)) << "it sat out its wait";
-    EXPECT_EQ(newcomer.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(newcomer.exitCode(), 0);
-    const QString told = QString::fromUtf8(newcomer.readAllStandardError());
-    EXPECT_TRUE(told.contains(QStringLiteral("Tessaroom quits, as it was asked to, before it finished launching\n")))
-        << qPrintable(told);
-    EXPECT_FALSE(told.contains(QStringLiteral("launched")) || told.contains(QStringLiteral("cannot tell"))) << qPrintable(told);
-    EXPECT_TRUE(switchesLog().contains(QStringLiteral("asked to quit before it became the copy (")))
-        << qPrintable(switchesLog());
-    EXPECT_TRUE(switchesLog().contains(QStringLiteral(" was cut short: this process was asked to quit); this copy quits")))
-        << qPrintable(switchesLog());
-    // The names and their time are the copy's to write.
-    EXPECT_EQ(storedNames(), names);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Locks, QuitWhileWaitingTest,
-    ::testing::Values(HeldLock{"aSendersLookHoldsTheComingMark", "/config/tessaroom/coming.lock", false},
-                      HeldLock{"aWriteHoldsTheFolderOfTheCopyLock", "/config/tessaroom", true}),
-    [](const ::testing::TestParamInfo<HeldLock>& lock) { return std::string(lock.param.name); });
 
 // --- senders all through a retire ---
 

@@ -411,7 +411,7 @@ TEST_P(SwitchCutShortTest, SaysWhatHappenedAndExitsZeroOnlyOnceTheSwitchWasDone)
     const QString preferences = QFileInfo(copyLockPath()).path();
     if (when.step == SendStep::folderLocked) {
         // So the folder's lock is the only thing the sender waits for.
-        runOnce();
+        ASSERT_TRUE(runOnce());
         ASSERT_TRUE(QFile::remove(copyLockPath()) && QDir().mkpath(copyLockPath()));
         holdLock(preferences);
     } else if (!here) {
@@ -465,7 +465,7 @@ TEST_P(SwitchCutShortTest, SaysWhatHappenedAndExitsZeroOnlyOnceTheSwitchWasDone)
         ASSERT_TRUE(waitUntil(sender, [&] { return landed.match(switchesLog(QStringLiteral("sender-state"))).hasMatch(); }));
         break;
     case SendStep::folderLocked:
-        ASSERT_TRUE(waitUntil(sender, [&] { return holdsOpen(sender.processId(), preferences); }));
+        ASSERT_TRUE(waitUntilItOpens(sender, preferences));
         break;
     }
     // Taken or landed, the switch may be over before the signal comes.

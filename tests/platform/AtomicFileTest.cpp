@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -287,46 +286,37 @@ QByteArray numbered(const char* name, int from, int to)
     return lines;
 }
 
-struct AppendDuringCut {
-    const char* name;
-    bool clearing;
-    // Lines appended while the cut syncs its new file.
-    int appended;
-    QByteArray after;
-};
-
-void PrintTo(const AppendDuringCut& cut, std::ostream* out)
+TEST_F(AtomicFileTest, AppendsWhileACutSyncsItsNewFileGoInAtOnceAndFollowTheKeptLines)
 {
-    *out << cut.name;
+    const struct {
+        const char* name;
+        bool clearing;
+        // Lines appended while the cut syncs its new file.
+        int appended;
+        QByteArray after;
+    } cuts[] = {
+        {"a trim carries them over", false, 3, numbered("old", 41, 50) + numbered("new", 10, 12)},
+        // More than it keeps: it cuts again, with them.
+        {"a trim cuts too many again", false, 20, numbered("new", 20, 29)},
+        {"a clear drops them", true, 3, ""},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        put(path("switches.log"), numbered("old", 11, 50));
+        // Another writer appends while the cut syncs: it holds no lock then.
+        AtomicFile::failNextWrite({.step = Step::sync, .errorCode = 0, .whenMet = [&] {
+                                       for (int n = 10; n < 10 + cut.appended; ++n) {
+                                           const auto refused = AtomicFile::append(path("switches.log"), numbered("new", n, n));
+                                           EXPECT_FALSE(refused) << refused->toStdString();
+                                       }
+                                   }});
+        const auto failure =
+            cut.clearing ? AtomicFile::clear(path("switches.log")) : AtomicFile::keepLastLines(path("switches.log"), 70);
+        EXPECT_FALSE(failure) << failure->toStdString();
+        EXPECT_EQ(read(path("switches.log")), cut.after);
+        EXPECT_EQ(entries(), QStringList{"switches.log"});
+    }
 }
-
-class AtomicCutTest : public AtomicFileTest, public ::testing::WithParamInterface<AppendDuringCut> {};
-
-TEST_P(AtomicCutTest, AppendsWhileTheNewFileSyncsGoInAtOnceAndFollowTheKeptLines)
-{
-    const AppendDuringCut& cut = GetParam();
-    put(path("switches.log"), numbered("old", 11, 50));
-    // Another writer appends while the cut syncs: it holds no lock then.
-    AtomicFile::failNextWrite({.step = Step::sync, .errorCode = 0, .whenMet = [&] {
-                                   for (int n = 10; n < 10 + cut.appended; ++n) {
-                                       const auto refused = AtomicFile::append(path("switches.log"), numbered("new", n, n));
-                                       EXPECT_FALSE(refused) << refused->toStdString();
-                                   }
-                               }});
-    const auto failure =
-        cut.clearing ? AtomicFile::clear(path("switches.log")) : AtomicFile::keepLastLines(path("switches.log"), 70);
-    EXPECT_FALSE(failure) << failure->toStdString();
-    EXPECT_EQ(read(path("switches.log")), cut.after);
-    EXPECT_EQ(entries(), QStringList{"switches.log"});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cuts, AtomicCutTest,
-    ::testing::Values(AppendDuringCut{"aTrimCarriesThemOver", false, 3, numbered("old", 41, 50) + numbered("new", 10, 12)},
-                      // More than it keeps: it cuts again, with them.
-                      AppendDuringCut{"aTrimCutsTooManyAgain", false, 20, numbered("new", 20, 29)},
-                      AppendDuringCut{"aClearDropsThem", true, 3, ""}),
-    [](const auto& test) { return std::string(test.param.name); });
 
 // --- writers killed on the way ---
 

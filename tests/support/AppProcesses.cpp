@@ -37,6 +37,23 @@ QProcess& AppProcesses::start(const QStringList& arguments, const QString& state
     return TestProcesses::start(program.isEmpty() ? app_ : program, arguments, environment);
 }
 
+::testing::AssertionResult AppProcesses::runOnce()
+{
+    QProcess& first = start({});
+    if (::testing::AssertionResult launched = waitForLaunch(first); !launched)
+        return launched;
+    return stop(first);
+}
+
+QProcess& AppProcesses::holdLock(const QString& path)
+{
+    QProcess& holder = start({QStringLiteral("-x"), path, QStringLiteral("-c"), QStringLiteral("echo held >&2; exec cat")},
+                             QStringLiteral("state"), QStringLiteral("flock"));
+    mayOutlive(holder);
+    EXPECT_TRUE(waitForLine(holder, "held"));
+    return holder;
+}
+
 QString AppProcesses::askToSwitch()
 {
     QProcess& asker = start({QStringLiteral("--switch"), QStringLiteral("3")}, QStringLiteral("asker-state"));

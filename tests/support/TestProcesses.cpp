@@ -159,6 +159,22 @@ bool TestProcesses::waitUntil(QProcess& process, const std::function<bool()>& re
     return true;
 }
 
+::testing::AssertionResult TestProcesses::waitUntilItOpens(QProcess& process, const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+    const auto opened = [&] {
+        const QFileInfoList open = descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        return !wanted.isEmpty() && std::any_of(open.cbegin(), open.cend(), [&](const QFileInfo& descriptor) {
+            return descriptor.symLinkTarget() == wanted;
+        });
+    };
+    if (waitUntil(process, opened))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << describe(process) << " never opened " << path.toStdString()
+                                         << "; it said: " << process.readAllStandardError().toStdString();
+}
+
 TestProcesses::Ran TestProcesses::run(const QString& program, const QStringList& arguments, int boundMs,
                                       const QProcessEnvironment& environment)
 {

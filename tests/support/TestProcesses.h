@@ -63,6 +63,10 @@ public:
     // Waits, while the process runs, until ready() holds.
     static bool waitUntil(QProcess& process, const std::function<bool()>& ready);
 
+    // Waits, while the process runs, until it has the file or folder at path
+    // open, as one waiting for its lock has.
+    static ::testing::AssertionResult waitUntilItOpens(QProcess& process, const QString& path);
+
     // What a program run to its end printed, and its exit code: -1 when a
     // signal ended it or it still ran after the bound, which fails the test.
     struct Ran {
