@@ -247,16 +247,19 @@ protected:
         return processes.start(command.first(), command.mid(1), environment);
     }
 
-    // Why user cannot run the installer, or empty. The user runs copies of
-    // it and of the tools it runs, which every user can reach wherever the
-    // build lies (ReachableCopies).
-    QString whyNotInstallAs(uid_t user)
+    // Why one of users cannot run the installer, or empty. They run copies
+    // of it and of the tools it runs, which every user can reach wherever
+    // the build lies (ReachableCopies).
+    QString whyNotInstallAs(std::initializer_list<uid_t> users)
     {
         if (!installerCopies_)
             installerCopies_ = std::make_unique<ReachableCopies>(
                 home(), QStringList{QStringLiteral(TESSAROOM_UPDATE_INSTALLER), QStringLiteral(TESSAROOM_HDIUTIL_TOOL),
                                     QStringLiteral(TESSAROOM_DITTO_TOOL)});
-        return installerCopies_->whyNot(user);
+        for (const uid_t user : users)
+            if (QString why = installerCopies_->whyNot(user); !why.isEmpty())
+                return why;
+        return {};
     }
 
     static constexpr uid_t otherUser = TestProcesses::anotherUser;
@@ -813,6 +816,55 @@ protected:
         return fd;
     }
 
+    // A fresh 1.2 copy that user owns.
+    void copyOwnedBy(uid_t user)
+    {
+        ASSERT_EQ(platform::FileManager::removeItem(running_), std::nullopt);
+        makeBundle(running_, QStringLiteral("1.2"), &maker_);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::number(user), running_}), 0);
+    }
+
+    // An install of image by user held at ditto-after, holding the install
+    // lock; null when it never got there. changes: its environment's.
+    QProcess* holdInstall(TestProcesses& processes, const QString& image, uid_t user,
+                          const QMap<QString, QString>& changes = {}) const
+    {
+        QProcess& held = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("hold-ditto-after"),
+                                        changes, user);
+        const bool there = TestProcesses::waitForLine(held, "held at ditto-after\n", QProcess::StandardOutput);
+        EXPECT_TRUE(there) << held.readAllStandardError().toStdString();
+        return there ? &held : nullptr;
+    }
+
+    struct Installing {
+        uid_t user;
+        QMap<QString, QString> changes; // its environment's
+    };
+
+    // While first's install of image holds the lock (whileHeld looks at it),
+    // second's is turned away; then the first puts 1.3 in place and leaves
+    // nothing hidden beside it.
+    void expectOneInstallAtATime(const QString& image, const Installing& first, const Installing& second,
+                                 const std::function<void()>& whileHeld = {})
+    {
+        TestProcesses processes;
+        QProcess* held = holdInstall(processes, image, first.user, first.changes);
+        ASSERT_TRUE(held);
+        if (whileHeld)
+            whileHeld();
+        QProcess& turned =
+            startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), second.changes, second.user);
+        ASSERT_TRUE(turned.waitForFinished(60000));
+        const QByteArray refused = turned.readAllStandardError();
+        EXPECT_EQ(turned.exitCode(), 1) << refused.toStdString();
+        EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
+        held->closeWriteChannel();
+        ASSERT_TRUE(held->waitForFinished(60000));
+        EXPECT_EQ(held->exitCode(), 0) << held->readAllStandardError().toStdString();
+        EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+        EXPECT_TRUE(hiddenSiblings(apps_).isEmpty()) << hiddenSiblings(apps_).join(u' ').toStdString();
+    }
+
     const QString source_;
     int moves_ = 0;
 };
@@ -955,34 +1007,16 @@ TEST_P(SwapTest, AnInstallWithAnotherStateFolderKeepsTheFolderAndItsWorkFromEver
 
 TEST_P(SwapTest, AnInstallOfAnotherUserWhoMayWriteTheFolderWaitsItsTurn)
 {
-    // Every user may write the folder through its mode.
+    // Every user may write the folder through its mode; the lock one user
+    // made is one the other may open.
     const std::optional<uid_t> holder = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
     if (!holder)
         GTEST_SKIP() << "processes of other users need root, useradd and setpriv";
-    for (const uid_t user : {*holder, otherUser})
-        if (const QString why = whyNotInstallAs(user); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+    if (const QString why = whyNotInstallAs({*holder, otherUser}); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(apps_).constData(), 0777), 0);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::number(*holder), running_}), 0);
-    const QString image = releaseImage(&maker_);
-
-    // While one user's copy goes in, the other's install is turned away:
-    // the lock the first made is one the other may open.
-    TestProcesses processes;
-    QProcess& first =
-        startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("hold-ditto-after"), {}, *holder);
-    ASSERT_TRUE(TestProcesses::waitForLine(first, "held at ditto-after\n", QProcess::StandardOutput))
-        << first.readAllStandardError().toStdString();
-    QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"),
-                                     {}, otherUser);
-    ASSERT_TRUE(other.waitForFinished(60000));
-    const QByteArray refused = other.readAllStandardError();
-    EXPECT_EQ(other.exitCode(), 1) << refused.toStdString();
-    EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
-    first.closeWriteChannel();
-    ASSERT_TRUE(first.waitForFinished(60000));
-    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
-    EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+    ASSERT_NO_FATAL_FAILURE(copyOwnedBy(*holder));
+    expectOneInstallAtATime(releaseImage(&maker_), {*holder, {}}, {otherUser, {}});
 }
 
 TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingUp)
@@ -996,10 +1030,8 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingU
         TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
     if (!owner || !byAcl || !byGroup || QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
         GTEST_SKIP() << "needs root, useradd and setfacl";
-    for (const uid_t user : {*owner, *byAcl, *byGroup}) {
-        if (const QString why = whyNotInstallAs(user); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
+    if (const QString why = whyNotInstallAs({*owner, *byAcl, *byGroup}); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const group* writers = ::getgrnam("tessaroom-test-writers");
     ASSERT_TRUE(writers);
     const QByteArray folder = QFile::encodeName(apps_);
@@ -1012,60 +1044,32 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingU
         << "this file system has no ACLs";
     const QString image = releaseImage(&maker_);
     const QString lock = QDir(apps_).filePath(lockFile);
-    const auto resetApp = [&](uid_t user) {
-        ASSERT_EQ(platform::FileManager::removeItem(running_), std::nullopt);
-        makeBundle(running_, QStringLiteral("1.2"), &maker_);
-        ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::number(user), running_}), 0);
-    };
-
-    const auto installAs = [&](TestProcesses& processes, uid_t user, const QString& hold) -> QProcess& {
-        return startInstaller(processes, image, QStringLiteral("exchange"), hold, {}, user);
-    };
-
-    struct Round {
-        uid_t holder;
-        uid_t other;
-        bool killed; // the holder dies holding the lock
-    };
-    for (const Round& round : {Round{*byAcl, *byGroup, false}, Round{*byGroup, *owner, false}, Round{*owner, *byAcl, false},
-                               Round{*byGroup, *byAcl, true}}) {
-        SCOPED_TRACE(testing::Message() << "held by " << round.holder << ", then " << round.other
-                                        << (round.killed ? ", killed" : ""));
-        resetApp(round.holder);
-        TestProcesses processes;
-        QProcess& holder = installAs(processes, round.holder, QStringLiteral("hold-ditto-after"));
-        ASSERT_TRUE(TestProcesses::waitForLine(holder, "held at ditto-after\n", QProcess::StandardOutput))
-            << holder.readAllStandardError().toStdString();
-        ASSERT_TRUE(QFileInfo(lock).isFile());
-
-        // The one that finishes: the holder, or, once it was killed, the other.
-        QProcess* finishing = &holder;
-        if (round.killed) {
-            // Its lock file stays, and the reader cannot hold it.
-            ASSERT_TRUE(processes.signal(holder, SIGKILL));
-            ASSERT_TRUE(holder.waitForFinished(60000));
-            ASSERT_TRUE(QFileInfo(lock).isFile());
-            const LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
-            EXPECT_FALSE(reader.holding());
-            resetApp(round.other);
-            finishing = &installAs(processes, round.other, QStringLiteral("none"));
-        } else {
-            QProcess& other = installAs(processes, round.other, QStringLiteral("none"));
-            ASSERT_TRUE(other.waitForFinished(60000));
-            const QByteArray said = other.readAllStandardError();
-            EXPECT_EQ(other.exitCode(), 1) << said.toStdString();
-            EXPECT_TRUE(said.contains("install: another install is under way\n")) << said.toStdString();
-            holder.closeWriteChannel();
-        }
-        ASSERT_TRUE(finishing->waitForFinished(60000));
-        EXPECT_EQ(finishing->exitCode(), 0) << finishing->readAllStandardError().toStdString();
-        EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
-        // No lock file left, nothing of the holder's set aside; a killed
-        // holder's staged copy is not the other writer's to remove.
-        const QStringList left = round.killed ? QDir(apps_).entryList({lockFile + QStringLiteral("*")}, QDir::AllEntries | QDir::Hidden)
-                                              : hiddenSiblings(apps_);
-        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    const std::pair<uid_t, uid_t> rounds[]{{*byAcl, *byGroup}, {*byGroup, *owner}, {*owner, *byAcl}};
+    for (const auto& [holder, other] : rounds) {
+        SCOPED_TRACE(testing::Message() << "held by " << holder << ", then " << other);
+        ASSERT_NO_FATAL_FAILURE(copyOwnedBy(holder));
+        expectOneInstallAtATime(image, {holder, {}}, {other, {}}, [&] { EXPECT_TRUE(QFileInfo(lock).isFile()); });
     }
+
+    // A holder killed holding the lock leaves its lock file, which the
+    // reader cannot hold; the other writer installs, and the killed one's
+    // staged copy is not its to remove.
+    ASSERT_NO_FATAL_FAILURE(copyOwnedBy(*byGroup));
+    TestProcesses processes;
+    QProcess* holder = holdInstall(processes, image, *byGroup);
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(processes.signal(*holder, SIGKILL));
+    ASSERT_TRUE(holder->waitForFinished(60000));
+    ASSERT_TRUE(QFileInfo(lock).isFile());
+    const LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
+    EXPECT_FALSE(reader.holding());
+    ASSERT_NO_FATAL_FAILURE(copyOwnedBy(*byAcl));
+    QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), {}, *byAcl);
+    ASSERT_TRUE(other.waitForFinished(60000));
+    EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+    const QStringList left = QDir(apps_).entryList({lockFile + QStringLiteral("*")}, QDir::AllEntries | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
 namespace {
@@ -1123,9 +1127,8 @@ TEST_P(SwapTest, WithoutAclsTheLockFilesModeKeepsInstallsToOneAndTheLogSaysHow)
         TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
     if (!owner || !byGroup)
         GTEST_SKIP() << "needs root, useradd and setpriv";
-    for (const uid_t user : {*owner, *byGroup})
-        if (const QString why = whyNotInstallAs(user); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+    if (const QString why = whyNotInstallAs({*owner, *byGroup}); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const group* writers = ::getgrnam("tessaroom-test-writers");
     ASSERT_TRUE(writers);
     const gid_t writersGroup = writers->gr_gid;
@@ -1159,44 +1162,30 @@ TEST_P(SwapTest, WithoutAclsTheLockFilesModeKeepsInstallsToOneAndTheLogSaysHow)
     };
     for (const Round& round : rounds) {
         SCOPED_TRACE(round.what.toStdString());
-        ASSERT_EQ(platform::FileManager::removeItem(running_), std::nullopt);
-        makeBundle(running_, QStringLiteral("1.2"), &maker_);
-        ASSERT_EQ(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QString::number(round.first), running_}), 0);
+        ASSERT_NO_FATAL_FAILURE(copyOwnedBy(round.first));
         ASSERT_EQ(::chown(folder.constData(), round.folderOwner, round.folderGroup), 0);
         ASSERT_EQ(::chmod(folder.constData(), round.mode), 0);
-        const QMap<QString, QString> firstHome = homeOfAnotherUser(round.first);
-        const QMap<QString, QString> secondHome = homeOfAnotherUser(round.second, round.secondLabel);
-        for (const QMap<QString, QString>& changes : {firstHome, secondHome})
-            QFile::remove(changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log"));
+        const Installing first{round.first, homeOfAnotherUser(round.first)};
+        const Installing second{round.second, homeOfAnotherUser(round.second, round.secondLabel)};
+        const auto logOf = [](const Installing& installing) {
+            return installing.changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log");
+        };
+        for (const Installing& installing : {first, second})
+            QFile::remove(logOf(installing));
 
-        TestProcesses processes;
-        QProcess& first = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("hold-ditto-after"),
-                                         firstHome, round.first);
-        ASSERT_TRUE(TestProcesses::waitForLine(first, "held at ditto-after\n", QProcess::StandardOutput))
-            << first.readAllStandardError().toStdString();
-        // Made by the first, with as much of the folder's writers as its mode can say.
-        struct stat made {};
-        ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &made), 0);
-        EXPECT_EQ(made.st_uid, round.first);
-        EXPECT_EQ(made.st_mode & 0777, round.lockMode);
-
-        QProcess& second = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), secondHome,
-                                          round.second);
-        ASSERT_TRUE(second.waitForFinished(60000));
-        const QByteArray refused = second.readAllStandardError();
-        EXPECT_EQ(second.exitCode(), 1) << refused.toStdString();
-        EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
-        first.closeWriteChannel();
-        ASSERT_TRUE(first.waitForFinished(60000));
-        EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
-        EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
-        EXPECT_TRUE(hiddenSiblings(apps_).isEmpty()) << hiddenSiblings(apps_).join(u' ').toStdString();
+        expectOneInstallAtATime(image, first, second, [&] {
+            // Made by the first, with as much of the folder's writers as its mode can say.
+            struct stat made {};
+            ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &made), 0);
+            EXPECT_EQ(made.st_uid, round.first);
+            EXPECT_EQ(made.st_mode & 0777, round.lockMode);
+        });
 
         // One "installed", said by the first with how it locked; nothing set aside.
         QStringList said;
-        for (const QMap<QString, QString>& changes : {firstHome, secondHome})
-            said += linesOf(changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log"));
-        if (round.secondLabel.isEmpty() && round.first == round.second)
+        for (const Installing& installing : {first, second})
+            said += linesOf(logOf(installing));
+        if (logOf(first) == logOf(second))
             said.removeDuplicates();
         EXPECT_EQ(said.filter(QStringLiteral("installed 1.3 at ")).size(), 1) << said.join(u'\n').toStdString();
         EXPECT_TRUE(said.filter(QStringLiteral("set it aside")).isEmpty()) << said.join(u'\n').toStdString();
@@ -1230,6 +1219,14 @@ TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
             .arg(path, who, as);
     };
     const QString runner = QStringLiteral("the one who runs Tessaroom from there");
+    const auto rootOnly = [&] {
+        ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+        ASSERT_EQ(::chown(copy.constData(), 0, 0), 0);
+        if (acls) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-b"), apps_}), 0);
+        }
+    };
 
     struct Case {
         QString text;
@@ -1263,13 +1260,7 @@ TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
                          }});
     for (const Case& refused : cases) {
         SCOPED_TRACE(refused.text.toStdString());
-        // Root's own folder, which only root may write.
-        ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
-        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
-        ASSERT_EQ(::chown(copy.constData(), 0, 0), 0);
-        if (acls) {
-            ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-b"), apps_}), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(rootOnly());
         refused.make();
         readyFor(image);
         installNow();
@@ -1282,12 +1273,7 @@ TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
     }
 
     // Where only root may write, root installs.
-    ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
-    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
-    ASSERT_EQ(::chown(copy.constData(), 0, 0), 0);
-    if (acls) {
-        ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-b"), apps_}), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(rootOnly());
     readyFor(image);
     EXPECT_EQ(installNow(), Updates::Phase::installing()) << updates_.phase().failure.toStdString();
     EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
