@@ -1145,20 +1145,17 @@ TEST_P(SwapTest, WithoutAclsTheLockFilesModeKeepsInstallsToOneAndTheLogSaysHow)
         gid_t folderGroup;
         mode_t mode;
         uid_t first;  // holds the lock
-        uid_t second; // comes while it is held
-        QString secondLabel;
+        uid_t second; // comes while it is held, from a state folder of its own
         mode_t lockMode;
         bool readersToo; // the lock's mode lets some who may only read open it
     };
     const std::vector<Round> rounds{
-        {QStringLiteral("a user's own folder, another state folder"), *owner, gid_t(*owner), 0755, *owner, *owner,
-         QStringLiteral("-again"), 0400, false},
-        {QStringLiteral("a root folder its group writes"), 0, writersGroup, 0775, *byGroup, *byGroup,
-         QStringLiteral("-again"), 0440, false},
-        {QStringLiteral("a folder every user writes"), 0, 0, 0777, *owner, *byGroup, QString(), 0444, false},
+        {QStringLiteral("a user's own folder"), *owner, gid_t(*owner), 0755, *owner, *owner, 0400, false},
+        {QStringLiteral("a root folder its group writes"), 0, writersGroup, 0775, *byGroup, *byGroup, 0440, false},
+        {QStringLiteral("a folder every user writes"), 0, 0, 0777, *owner, *byGroup, 0444, false},
         // Its writers are in the other class of a file the user makes.
         {QStringLiteral("a user's folder a group writes that the user is not in"), *owner, writersGroup, 0775, *owner,
-         *byGroup, QString(), 0404, true},
+         *byGroup, 0404, true},
     };
     for (const Round& round : rounds) {
         SCOPED_TRACE(round.what.toStdString());
@@ -1166,7 +1163,7 @@ TEST_P(SwapTest, WithoutAclsTheLockFilesModeKeepsInstallsToOneAndTheLogSaysHow)
         ASSERT_EQ(::chown(folder.constData(), round.folderOwner, round.folderGroup), 0);
         ASSERT_EQ(::chmod(folder.constData(), round.mode), 0);
         const Installing first{round.first, homeOfAnotherUser(round.first)};
-        const Installing second{round.second, homeOfAnotherUser(round.second, round.secondLabel)};
+        const Installing second{round.second, homeOfAnotherUser(round.second, QStringLiteral("-second"))};
         const auto logOf = [](const Installing& installing) {
             return installing.changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log");
         };
@@ -1185,8 +1182,6 @@ TEST_P(SwapTest, WithoutAclsTheLockFilesModeKeepsInstallsToOneAndTheLogSaysHow)
         QStringList said;
         for (const Installing& installing : {first, second})
             said += linesOf(logOf(installing));
-        if (logOf(first) == logOf(second))
-            said.removeDuplicates();
         EXPECT_EQ(said.filter(QStringLiteral("installed 1.3 at ")).size(), 1) << said.join(u'\n').toStdString();
         EXPECT_TRUE(said.filter(QStringLiteral("set it aside")).isEmpty()) << said.join(u'\n').toStdString();
         const QString how = round.readersToo ? QStringLiteral("lets every user who may write the folder hold it, and some "
@@ -1213,11 +1208,6 @@ TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
     const QByteArray folder = QFile::encodeName(apps_);
     const QByteArray copy = QFile::encodeName(running_);
     const QString image = releaseImage(&maker_);
-    const auto refusal = [](const QString& path, const QString& who, const QString& as) {
-        return QStringLiteral("this install runs as root and %1 %2, who could not update or remove what root put "
-                              "there; install as %3 (nothing was changed)")
-            .arg(path, who, as);
-    };
     const QString runner = QStringLiteral("the one who runs Tessaroom from there");
     const auto rootOnly = [&] {
         ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
@@ -1228,47 +1218,50 @@ TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
         }
     };
 
+    // What another user may do to path, whom root says to install as, and
+    // how a folder only root may write is changed to let them.
     struct Case {
-        QString text;
+        QString path;
+        QString who;
+        QString as;
         std::function<void()> make;
     };
     std::vector<Case> cases{
-        {refusal(apps_, QStringLiteral("belongs to ") + otherName, otherName),
+        {apps_, QStringLiteral("belongs to ") + otherName, otherName,
          [&] { ASSERT_EQ(::chown(folder.constData(), otherUser, otherUser), 0); }},
-        {refusal(apps_, QStringLiteral("may be written by every user"), runner),
-         [&] { ASSERT_EQ(::chmod(folder.constData(), 0777), 0); }},
-        {refusal(apps_, QStringLiteral("may be written by every user, each removing only their own entries"), runner),
+        {apps_, QStringLiteral("may be written by every user"), runner, [&] { ASSERT_EQ(::chmod(folder.constData(), 0777), 0); }},
+        {apps_, QStringLiteral("may be written by every user, each removing only their own entries"), runner,
          [&] { ASSERT_EQ(::chmod(folder.constData(), 01777), 0); }},
         // The folder is root's alone; the copy in it is not.
-        {refusal(running_, QStringLiteral("belongs to ") + otherName, otherName),
+        {running_, QStringLiteral("belongs to ") + otherName, otherName,
          [&] { ASSERT_EQ(::chown(copy.constData(), otherUser, otherUser), 0); }},
     };
     if (member && writers)
-        cases.push_back({refusal(apps_,
-                                 QStringLiteral("may be written by the members of tessaroom-test-writers, such as "
-                                                "tessaroom-test-group"),
-                                 runner),
-                         [&] {
+        cases.push_back({apps_, QStringLiteral("may be written by the members of tessaroom-test-writers, such as tessaroom-test-group"),
+                         runner, [&] {
                              ASSERT_EQ(::chown(folder.constData(), 0, writers->gr_gid), 0);
                              ASSERT_EQ(::chmod(folder.constData(), 0775), 0);
                          }});
     if (acls)
-        cases.push_back({refusal(apps_, QStringLiteral("may be written by %1 through its ACL").arg(otherName), otherName), [&] {
+        cases.push_back({apps_, QStringLiteral("may be written by %1 through its ACL").arg(otherName), otherName, [&] {
                              ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
                                                          {QStringLiteral("-m"), QStringLiteral("u:%1:rwx").arg(otherUser), apps_}),
                                        0);
                          }});
     for (const Case& refused : cases) {
-        SCOPED_TRACE(refused.text.toStdString());
+        const QString text = QStringLiteral("this install runs as root and %1 %2, who could not update or remove what "
+                                            "root put there; install as %3 (nothing was changed)")
+                                 .arg(refused.path, refused.who, refused.as);
+        SCOPED_TRACE(text.toStdString());
         ASSERT_NO_FATAL_FAILURE(rootOnly());
-        refused.make();
+        ASSERT_NO_FATAL_FAILURE(refused.make());
         readyFor(image);
         installNow();
-        expectInstallFailed(refused.text);
+        expectInstallFailed(text);
         EXPECT_TRUE(platform::sim::toolRuns().empty());
         const auto copied = copyTo(running_);
         ASSERT_TRUE(copied);
-        EXPECT_EQ(copied->text, refused.text);
+        EXPECT_EQ(copied->text, text);
         expectRunningCopyUntouched();
     }
 
