@@ -168,13 +168,14 @@ QString framed(QStringView part, bool rightToLeft, bool cut)
     return result;
 }
 
-// A blank grapheme: spaces only. breaks says whether a line may break
-// after it (a no-break space holds its neighbours together).
+// A blank grapheme: spaces only.
 bool isBlank(QStringView grapheme)
 {
     return std::all_of(grapheme.begin(), grapheme.end(), [](QChar c) { return c.isSpace(); });
 }
 
+// Whether a line may break after it: a no-break space holds its neighbours
+// together.
 bool breaksAfter(QStringView grapheme)
 {
     return isBlank(grapheme) && std::none_of(grapheme.begin(), grapheme.end(), [](QChar c) {
@@ -334,10 +335,8 @@ QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, d
     const auto cutAt = [&](qsizetype index) { return framed(graphemes.run(0, kept(index)), graphemes.rightToLeft(), true); };
     // The whole line does not fit, so no cut keeps every grapheme; a cut
     // of none is "…" alone, the floor.
-    const qsizetype count = graphemes.count();
     const double room = width - graphemes.width(QString(QChar(ellipsis)));
-    const qsizetype guess = graphemes.reach(0, room);
-    const qsizetype keep = lastFitting(0, count, guess, [&](qsizetype index) {
+    const qsizetype keep = lastFitting(0, graphemes.count(), graphemes.reach(0, room), [&](qsizetype index) {
         return graphemes.width(cutAt(index)) <= width;
     });
     return cutAt(keep);
@@ -378,8 +377,9 @@ QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, 
         while (ends[next] <= start)
             ++next;
         const qsizetype reach = graphemes.reach(start, width);
+        const qsizetype word = trimmed(start, ends[next]);
         qsizetype end = start + 1;
-        if (!graphemes.provedWider(start, trimmed(start, ends[next]), width) && fits(start, ends[next])) {
+        if (!graphemes.provedWider(start, word, width) && fits(start, ends[next])) {
             // The last whole word that fits.
             qsizetype guess = next;
             while (guess + 1 < ends.size() && ends[guess + 1] <= reach)
@@ -388,7 +388,6 @@ QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, 
         } else {
             // A word wider than the line: as many of its graphemes as fit,
             // at least one.
-            const qsizetype word = trimmed(start, ends[next]);
             if (word > start + 1)
                 end = lastFitting(start + 1, word, reach, [&](qsizetype index) { return fits(start, index); });
         }
