@@ -4,10 +4,12 @@
 #include "support/Literals.h"
 #include "support/PlatformTest.h"
 
+#include <QBitmap>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QTextLayout>
 
 #include <cmath>
@@ -80,17 +82,9 @@ std::pair<QImage, double> drawn(const QString& text, const QFont& font, Qt::Layo
     QPainter painter(&image);
     layout.draw(&painter, QPointF(5, 5));
     painter.end();
-    int first = image.width();
-    int last = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
-                first = std::min(first, x);
-                last = std::max(last, x);
-            }
-        }
-    }
-    return {last < 0 ? QImage() : image.copy(first, 0, last - first + 1, image.height()), line.height()};
+    const QRect inked =
+        QRegion(QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 255, 255), Qt::MaskOutColor))).boundingRect();
+    return {image.copy(inked.x(), 0, inked.width(), image.height()), line.height()};
 }
 
 } // namespace
@@ -127,6 +121,8 @@ TEST_F(GraphemesTest, CountsBeyondTheTextGiveTheWholeTextOrNothing)
     EXPECT_EQ(Graphemes::last(flags, 1), u(u"\U0001F1EB\U0001F1F7"));
 }
 
+
+// --- cuts ---
 
 TEST_F(GraphemesTest, ACutKeepsWholeGraphemesAndFitsAndANameThatFitsComesBackWhole)
 {
