@@ -83,18 +83,20 @@ std::optional<HotkeyPlan::Binding> HotkeyPlan::pressed(const Hotkey& hotkey) con
     return first;
 }
 
+bool HotkeyPlan::goesTo(const Hotkey& hotkey, const Desktop& desktop) const
+{
+    const auto binding = pressed(hotkey);
+    return binding && reaches(*binding, desktop);
+}
+
 std::optional<HotkeyPlan::DesktopKey> HotkeyPlan::keyFor(const Desktop& desktop) const
 {
-    if (const auto own = desktop.hotkey()) {
-        if (const auto binding = pressed(*own); binding && reaches(*binding, desktop))
-            return DesktopKey{*own, true};
-    }
+    if (const auto own = desktop.hotkey(); own && goesTo(*own, desktop))
+        return DesktopKey{*own, true};
+    // A desktop has at most one number shortcut.
     for (const Binding& binding : bindings_) {
-        if (binding.action != Action::numberShortcut || binding.number != desktop.number)
-            continue;
-        if (const auto first = pressed(binding.hotkey); first && reaches(*first, desktop))
-            return DesktopKey{binding.hotkey, false};
-        return std::nullopt;
+        if (binding.action == Action::numberShortcut && binding.number == desktop.number)
+            return goesTo(binding.hotkey, desktop) ? std::optional(DesktopKey{binding.hotkey, false}) : std::nullopt;
     }
     return std::nullopt;
 }
@@ -102,11 +104,8 @@ std::optional<HotkeyPlan::DesktopKey> HotkeyPlan::keyFor(const Desktop& desktop)
 std::optional<Hotkey> HotkeyPlan::digitKeyFor(const Desktop& desktop) const
 {
     const auto digit = Hotkey::digit(desktop.number, 0);
-    if (!digit)
-        return std::nullopt;
-    if (!firstOf(*digit))
-        return digit;
     // A binding that goes to this desktop anyway keeps the promise.
-    const auto binding = pressed(*digit);
-    return binding && reaches(*binding, desktop) ? digit : std::nullopt;
+    if (!digit || !firstOf(*digit) || goesTo(*digit, desktop))
+        return digit;
+    return std::nullopt;
 }

@@ -72,6 +72,8 @@ public:
 private:
     // The first binding of hotkey's combination, refused or not.
     std::optional<Binding> firstOf(const Hotkey& hotkey) const;
+    // Whether a press of hotkey switches to desktop.
+    bool goesTo(const Hotkey& hotkey, const Desktop& desktop) const;
 
     std::vector<Binding> bindings_;
 };

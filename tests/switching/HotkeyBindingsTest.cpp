@@ -11,6 +11,8 @@
 #include "switching/HotkeyCenter.h"
 #include "switching/HotkeyPlan.h"
 
+#include <functional>
+
 namespace KeyCode = platform::KeyCode;
 
 using namespace switching_test;
@@ -78,18 +80,30 @@ protected:
     }
 
     // What each desktop shows beside it: its key, " (n)" after a number
-    // shortcut, "-" for none. On the way each shown key is pressed from
-    // another desktop and must land there, and so must not the number
-    // shortcut of a desktop that shows none.
+    // shortcut, "-" for none.
+    QStringList planned()
+    {
+        const QList<Desktop> all = engine().desktops();
+        const HotkeyPlan plan(Settings::shared(), all);
+        QStringList shown;
+        for (const Desktop& each : all) {
+            const auto key = plan.keyFor(each);
+            shown.append(key ? key->hotkey.display() + (key->own ? "" : " (n)") : QStringLiteral("-"));
+        }
+        return shown;
+    }
+
+    // planned() once bound; on the way each shown key is pressed from another
+    // desktop and must land there, and the number shortcut of a desktop that
+    // shows none must not.
     QStringList shownKeys()
     {
         bindings.apply();
         const QList<Desktop> all = engine().desktops();
+        const QStringList shown = planned();
         const HotkeyPlan plan(Settings::shared(), all);
-        QStringList shown;
         for (qsizetype i = 0; i < all.size(); ++i) {
             const auto key = plan.keyFor(all[i]);
-            shown.append(key ? key->hotkey.display() + (key->own ? "" : " (n)") : QStringLiteral("-"));
             const auto tried = key ? key->hotkey : Hotkey::digit(all[i].number, controlOption);
             standOn(all[(i + 1) % all.size()].id());
             press(*tried);
@@ -285,28 +299,48 @@ TEST_F(HotkeyBindingsTest, MoveToastNamesAWindowWhenTheAppHasNoName)
 TEST_F(HotkeyBindingsTest, ADesktopShowsOnlyAKeyWhosePressGoesThere)
 {
     const Hotkey controlOption2 = *Hotkey::digit(2, controlOption);
-    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "⌃⌥4 (n)"}));
-
-    // Desktop 3's own ⌃⌥2 takes the combination from desktop 2.
-    giveShortcut(3, controlOption2);
-    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "-", "⌃⌥2", "⌃⌥4 (n)"}));
-    press(controlOption2);
-    EXPECT_EQ(current(), 13u);
-
-    // The same own shortcut on a later desktop never gets it; that desktop
-    // keeps its number shortcut.
-    giveShortcut(4, controlOption2);
-    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "-", "⌃⌥2", "⌃⌥4 (n)"}));
-    EXPECT_EQ(platform::SystemLog::lines().size(), 1);
-
-    // A global hotkey comes first: over an own shortcut and a number shortcut.
-    giveShortcut(4, std::nullopt);
-    giveShortcut(1, Hotkey{KeyCode::p, controlOption});
-    Settings::shared().setNextHotkey(Hotkey::digit(4, controlOption));
-    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "-", "⌃⌥2", "-"}));
-
-    Settings::shared().setDirectJumpEnabled(false);
-    EXPECT_EQ(shownKeys(), (QStringList{"-", "-", "⌃⌥2", "-"}));
+    const Hotkey controlOption4 = *Hotkey::digit(4, controlOption);
+    platform::EventHotKeyRef other = 0;
+    // Each step adds to the ones before.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList shown;
+    } steps[] = {
+        {"another program holds ⌃⌥4",
+         [&] {
+             ASSERT_EQ(platform::HotKeys::registerEventHotKey(controlOption4.keyCode, controlOption,
+                                                              {platform::fourCharCode("ELSE"), 0},
+                                                              platform::HotKeys::applicationEventTarget(), 0, &other),
+                       platform::Status::noErr);
+         },
+         {"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "-"}},
+        {"it lets go, and the try after a recorder's suspension takes it",
+         [&] {
+             HotkeyCenter::shared().suspend();
+             EXPECT_EQ(planned(), (QStringList{"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "-"})) << "while suspended";
+             platform::HotKeys::unregisterEventHotKey(other);
+             HotkeyCenter::shared().resume();
+         },
+         {"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "⌃⌥4 (n)"}},
+        {"desktop 3's own ⌃⌥2 takes desktop 2's number key", [&] { giveShortcut(3, controlOption2); },
+         {"⌃⌥1 (n)", "-", "⌃⌥2", "⌃⌥4 (n)"}},
+        {"desktop 4's same own shortcut never gets it", [&] { giveShortcut(4, controlOption2); },
+         {"⌃⌥1 (n)", "-", "⌃⌥2", "⌃⌥4 (n)"}},
+        {"global hotkeys come first, over an own and a number shortcut",
+         [&] {
+             giveShortcut(4, std::nullopt);
+             giveShortcut(1, Hotkey{KeyCode::p, controlOption});
+             Settings::shared().setNextHotkey(controlOption4);
+         },
+         {"⌃⌥1 (n)", "-", "⌃⌥2", "-"}},
+        {"number shortcuts off", [] { Settings::shared().setDirectJumpEnabled(false); }, {"-", "-", "⌃⌥2", "-"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(shownKeys(), step.shown);
+    }
 
     // Number shortcuts end at desktop 10, on the 0 key.
     Settings::shared().setDirectJumpEnabled(true);
@@ -317,25 +351,4 @@ TEST_F(HotkeyBindingsTest, ADesktopShowsOnlyAKeyWhosePressGoesThere)
     EXPECT_EQ(plan.keyFor(far), (HotkeyPlan::DesktopKey{*Hotkey::digit(10, controlOption), false}));
     far.number = 11;
     EXPECT_EQ(plan.keyFor(far), std::nullopt);
-}
-
-TEST_F(HotkeyBindingsTest, ACombinationHeldElsewhereIsShownNowhereEvenWhileRecording)
-{
-    platform::EventHotKeyRef other = 0;
-    ASSERT_EQ(platform::HotKeys::registerEventHotKey(Hotkey::digit(4, controlOption)->keyCode, controlOption,
-                                                     {platform::fourCharCode("ELSE"), 0},
-                                                     platform::HotKeys::applicationEventTarget(), 0, &other),
-              platform::Status::noErr);
-    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "-"}));
-
-    // A recorder suspends the hotkeys for a moment: what is shown stays.
-    HotkeyCenter::shared().suspend();
-    const HotkeyPlan plan(Settings::shared(), engine().desktops());
-    EXPECT_EQ(plan.keyFor(desktop(4)), std::nullopt);
-    EXPECT_EQ(plan.keyFor(desktop(3)), (HotkeyPlan::DesktopKey{*Hotkey::digit(3, controlOption), false}));
-
-    // Let go elsewhere, the next try takes it.
-    platform::HotKeys::unregisterEventHotKey(other);
-    HotkeyCenter::shared().resume();
-    EXPECT_EQ(shownKeys(), (QStringList{"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "⌃⌥4 (n)"}));
 }
