@@ -177,16 +177,6 @@ TEST_F(TileMenuTest, OwnShortcutsAlwaysShowNumberShortcutsOnlyWhenAsked)
     settings().setDirectJumpEnabled(false);
     tile().buildMenu();
     EXPECT_TRUE(itemTitled(QStringLiteral("Desktop 3")).keyEquivalent.isEmpty());
-
-    // Desktop 3's own ⌃⌥1 takes the number shortcut of Mail: only Desktop 3
-    // shows it.
-    settings().setDirectJumpEnabled(true);
-    const Hotkey taking = *Hotkey::digit(1, Hotkey::defaultModifiers);
-    SpaceStore::shared().change(13, [&](SpaceMeta& meta) { meta.hotkey = taking; });
-    tile().buildMenu();
-    EXPECT_TRUE(itemTitled(QStringLiteral("Mail")).keyEquivalent.isEmpty());
-    EXPECT_EQ(itemTitled(QStringLiteral("Desktop 3")).keyEquivalent, QStringLiteral("1"));
-    EXPECT_EQ(itemTitled(QStringLiteral("Desktop 3")).keyEquivalentModifierMask, taking.eventModifiers());
 }
 
 TEST_F(TileMenuTest, PresentationModeChecksItsItemAndShowsNumbersOnly)

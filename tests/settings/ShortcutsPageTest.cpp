@@ -114,34 +114,27 @@ TEST_F(ShortcutsPageTest, TheGridShowsTheFirstTenDesktopsAndFollowsTheModifiers)
     own.name = "Code";
     own.hotkey = Hotkey{40, 0x100};
     store(2, own);
+    SpaceMeta taking; // desktop 1's number shortcut once the modifiers are ⌃⌥⌘
+    taking.hotkey = Hotkey::digit(1, 0x1900);
+    store(3, taking);
     ShortcutsPage page(services());
     page.resize(790, page.sizeHint().height());
     const QStringList cells = cellTexts(page);
     ASSERT_EQ(cells.size(), 10);
+    EXPECT_EQ(cells[0], QStringLiteral("⌃⌥1 Desktop 1"));
     EXPECT_EQ(cells[1], own.hotkey->display() + " Code");
-    EXPECT_EQ(cells[0], Hotkey::digit(1, Hotkey::defaultModifiers)->display() + " Desktop 1");
-    EXPECT_TRUE(cells[0].startsWith(QStringLiteral("\u2303\u2325")));
+    EXPECT_EQ(cells[2], QStringLiteral("⌃⌥⌘1 Desktop 3"));
 
+    // Desktop 3's own shortcut now takes desktop 1's number key: desktop 1
+    // gets no cell.
     auto& picker = *page.findChild<SegmentPicker*>("modifierPicker");
     leftClick(picker, picker.segmentRect(4).center());
     EXPECT_EQ(Settings::shared().directJumpModifiers(), 0x1900u);
     clock().runPending();
     const QStringList after = cellTexts(page);
-    EXPECT_TRUE(after[0].startsWith(QStringLiteral("\u2303\u2325\u2318")));
-    EXPECT_EQ(after[1], cells[1]);
+    ASSERT_EQ(after.size(), 9);
+    EXPECT_EQ(after.mid(0, 3), (QStringList{cells[1], cells[2], QStringLiteral("⌃⌥⌘4 Desktop 4")}));
     keep(page, "shortcuts");
-
-    // Desktop 3's own ⌃⌥⌘1 takes desktop 1's number shortcut: desktop 1
-    // gets no cell.
-    SpaceMeta taking;
-    taking.hotkey = Hotkey::digit(1, 0x1900);
-    store(3, taking);
-    ShortcutsPage reopened(services());
-    reopened.resize(790, reopened.sizeHint().height());
-    const QStringList taken = cellTexts(reopened);
-    ASSERT_EQ(taken.size(), 9);
-    EXPECT_EQ(taken[0], cells[1]);
-    EXPECT_EQ(taken[1], QStringLiteral("⌃⌥⌘1 Desktop 3"));
 }
 
 TEST_F(ShortcutsPageTest, EveryNameInTheGridShowsOnOneLineInItsCell)

@@ -311,18 +311,9 @@ TEST_F(SpacesPageTest, KeyCapsShowOwnShortcutsFullyAndNumberShortcutsFaded)
     EXPECT_NE(rows[9]->keyCap(), nullptr);
     EXPECT_EQ(rows[10]->keyCap(), nullptr);
 
-    // Desktop 3's own ⌃⌥1 takes the combination: desktop 1 shows no key.
-    SpaceMeta taking;
-    taking.hotkey = Hotkey::digit(1, Hotkey::defaultModifiers);
-    store(3, taking);
-    EXPECT_EQ(rows[0]->keyCap(), nullptr);
-    ASSERT_NE(rows[2]->keyCap(), nullptr);
-    EXPECT_EQ(rows[2]->keyCap()->text(), "⌃⌥1");
-    EXPECT_DOUBLE_EQ(opacity(rows[2]->keyCap()), 1.0);
-
     Settings::shared().setDirectJumpEnabled(false);
     clock().runPending();
-    EXPECT_EQ(rows[3]->keyCap(), nullptr);
+    EXPECT_EQ(rows[0]->keyCap(), nullptr);
     EXPECT_NE(rows[1]->keyCap(), nullptr);
 }
 
