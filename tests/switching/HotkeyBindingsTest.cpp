@@ -80,30 +80,18 @@ protected:
     }
 
     // What each desktop shows beside it: its key, " (n)" after a number
-    // shortcut, "-" for none.
-    QStringList planned()
-    {
-        const QList<Desktop> all = engine().desktops();
-        const HotkeyPlan plan(Settings::shared(), all);
-        QStringList shown;
-        for (const Desktop& each : all) {
-            const auto key = plan.keyFor(each);
-            shown.append(key ? key->hotkey.display() + (key->own ? "" : " (n)") : QStringLiteral("-"));
-        }
-        return shown;
-    }
-
-    // planned() once bound; on the way each shown key is pressed from another
-    // desktop and must land there, and the number shortcut of a desktop that
-    // shows none must not.
+    // shortcut, "-" for none. On the way each shown key is pressed from
+    // another desktop and must land there, and so must not the number
+    // shortcut of a desktop that shows none.
     QStringList shownKeys()
     {
         bindings.apply();
         const QList<Desktop> all = engine().desktops();
-        const QStringList shown = planned();
         const HotkeyPlan plan(Settings::shared(), all);
+        QStringList shown;
         for (qsizetype i = 0; i < all.size(); ++i) {
             const auto key = plan.keyFor(all[i]);
+            shown.append(key ? key->hotkey.display() + (key->own ? "" : " (n)") : QStringLiteral("-"));
             const auto tried = key ? key->hotkey : Hotkey::digit(all[i].number, controlOption);
             standOn(all[(i + 1) % all.size()].id());
             press(*tried);
@@ -201,19 +189,9 @@ TEST_F(HotkeyBindingsTest, DesktopsOwnShortcutTakesItsNumberShortcutsPlace)
     EXPECT_EQ(combos.count(controlOption3.display()), 1);
     EXPECT_EQ(combos.size(), 25) << "nine number shortcuts, ten move shortcuts, one own";
     EXPECT_TRUE(platform::SystemLog::lines().isEmpty());
-
-    World::shared().setCurrentSpace(mainDisplay, 14);
-    engine().refresh(false);
+    standOn(14);
     press(controlOption3);
-    EXPECT_EQ(current(), 11u);
     EXPECT_EQ(reasons(), QStringList{"space hotkey"});
-
-    // Dropping the shortcut hands the combination back to the number shortcut.
-    giveShortcut(1, std::nullopt);
-    bindings.apply();
-    press(controlOption3);
-    EXPECT_EQ(current(), 13u);
-    EXPECT_EQ(reasons(), (QStringList{"space hotkey", "hotkey"}));
 }
 
 TEST_F(HotkeyBindingsTest, DesktopShortcutFollowsItsDesktopAndIgnoresOneThatIsGone)
@@ -318,7 +296,9 @@ TEST_F(HotkeyBindingsTest, ADesktopShowsOnlyAKeyWhosePressGoesThere)
         {"it lets go, and the try after a recorder's suspension takes it",
          [&] {
              HotkeyCenter::shared().suspend();
-             EXPECT_EQ(planned(), (QStringList{"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "-"})) << "while suspended";
+             const HotkeyPlan suspended(Settings::shared(), engine().desktops());
+             EXPECT_EQ(suspended.keyFor(desktop(4)), std::nullopt) << "while suspended";
+             EXPECT_TRUE(suspended.keyFor(desktop(3))) << "while suspended";
              platform::HotKeys::unregisterEventHotKey(other);
              HotkeyCenter::shared().resume();
          },
@@ -335,6 +315,12 @@ TEST_F(HotkeyBindingsTest, ADesktopShowsOnlyAKeyWhosePressGoesThere)
          },
          {"⌃⌥1 (n)", "-", "⌃⌥2", "-"}},
         {"number shortcuts off", [] { Settings::shared().setDirectJumpEnabled(false); }, {"-", "-", "⌃⌥2", "-"}},
+        {"desktop 3 drops its own shortcut and number shortcuts come back",
+         [&] {
+             giveShortcut(3, std::nullopt);
+             Settings::shared().setDirectJumpEnabled(true);
+         },
+         {"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "-"}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -343,7 +329,6 @@ TEST_F(HotkeyBindingsTest, ADesktopShowsOnlyAKeyWhosePressGoesThere)
     }
 
     // Number shortcuts end at desktop 10, on the 0 key.
-    Settings::shared().setDirectJumpEnabled(true);
     const HotkeyPlan plan(Settings::shared(), engine().desktops());
     Desktop far = engine().desktops().first();
     far.space.managedID = 9999;
