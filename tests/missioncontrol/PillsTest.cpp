@@ -307,7 +307,7 @@ TEST_F(PillsTest, EveryNameShowsOnOneLineInItsPill)
         const QFont font = Theme::font(PillsView::fontSize * settings().mcScale(), QFont::DemiBold);
         const QSizeF size(measured.metrics.width + 2 * PillPainter::margin,
                           measured.metrics.height + 2 * PillPainter::margin);
-        const QList<DrawnText> runs = drawnTexts(
+        const QStringList runs = drawnTexts(
             [&](QPainter& painter) {
                 PillPainter::draw(painter, size, desktop(1), measured.text, font, nullptr, measured.metrics);
             },

@@ -140,15 +140,16 @@ TEST_F(HoverStripViewTest, TooltipsNameTheDesktopAndTheApp)
                         {});
     EXPECT_EQ(tile.toolTip(), QStringLiteral("Design · Desktop 4"));
     EXPECT_EQ(tile.appIcons()[0]->toolTip(), QStringLiteral("Open App 7 here"));
-    HoverStripItem longer(desktop(5, SpaceIcon::none(), TileColor::automatic(), longName()), {}, {}, {});
-    EXPECT_TRUE(tipStaysOnTheScreen(longer, QPoint(10, 10)));
 }
 
-TEST_F(HoverStripViewTest, ANameShowsOnOneLineCutBetweenWholeCharacters)
+TEST_F(HoverStripViewTest, ANameShowsOnOneLineCutBetweenWholeCharactersAndALongOnesTipStaysOnTheScreen)
 {
-    for (const QString& name : awkwardNames()) {
+    for (const QString& name : awkwardNames() + QStringList{longName()}) {
         HoverStripItem tile(desktop(4, SpaceIcon::none(), TileColor::automatic(), name), {}, {}, {});
         EXPECT_TRUE(showsOnOneLine(drawnTexts(tile), name));
+        if (name == longName()) {
+            EXPECT_TRUE(tipStaysOnTheScreen(tile, QPoint(10, 10)));
+        }
     }
 }
 

@@ -108,18 +108,20 @@ TEST_F(NotchPanelTest, IconOnlyIsEightyWideAndANameOnlyLabelHasNoIcon)
     EXPECT_EQ(panel.frame().x(), 850 - 40);
 }
 
-TEST_F(NotchPanelTest, HugeNameIsCappedAtThreeHundredAndEveryNameShowsOnOneLine)
+TEST_F(NotchPanelTest, HugeNameIsCappedAtThreeHundredAndEveryNameShowsOnOneLineWithATipOnTheScreen)
 {
     name(1, QString(10000, QLatin1Char('W')));
     NotchPanel panel(false);
     panel.show(notch, desktopNumber(1), NotchSide::left, NotchContent::iconAndName);
     EXPECT_EQ(panel.frame(), QRectF(662 + 40 - 300, 944, 300, 38));
     keepRender(render(*panel.host(), Qt::white, 2), QStringLiteral("notch-long-name"));
-    for (const QString& pasted : awkwardNames()) {
+    panel.setDoor(true);
+    for (const QString& pasted : awkwardNames() + QStringList{longName()}) {
         name(1, pasted);
         panel.show(notch, desktopNumber(1), NotchSide::left, NotchContent::iconAndName);
         EXPECT_TRUE(showsOnOneLine(drawnTexts(*panel.host()), pasted));
     }
+    EXPECT_TRUE(tipStaysOnTheScreen(*panel.host(), QPoint(20, 10)));
 }
 
 TEST_F(NotchPanelTest, LabelIsBlackWithOnlyTheOuterBottomCornerRounded)
@@ -187,9 +189,6 @@ TEST_F(NotchPanelTest, DoorTakesClicksAndTooltipFollowsRenames)
     panel.show(notch, desktopNumber(1), NotchSide::left, NotchContent::iconAndName);
     EXPECT_TRUE(panel.host()->toolTip().startsWith(QStringLiteral("Desktop 1 \u00B7")));
     Settings::shared().setPresenting(false);
-    name(1, longName());
-    panel.show(notch, desktopNumber(1), NotchSide::left, NotchContent::iconAndName);
-    EXPECT_TRUE(tipStaysOnTheScreen(*panel.host(), QPoint(20, 10)));
     panel.setDoor(false);
     EXPECT_TRUE(panel.host()->toolTip().isEmpty());
     EXPECT_TRUE(panel.ignoresMouseEvents());
