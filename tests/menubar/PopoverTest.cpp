@@ -778,18 +778,17 @@ TEST_F(PopoverTest, HugeAndStrangeNamesKeepThePopoverWidth)
 
 TEST_F(PopoverTest, EveryNameShowsOnOneLineInItsRowAndALongNameTipStaysOnTheScreen)
 {
-    const QStringList names = awkwardNames();
+    const QStringList names = awkwardNames() + QStringList{longName()};
     QList<quint64> ids;
-    for (int i = 0; i <= names.size(); ++i)
+    for (int i = 0; i < names.size(); ++i)
         ids.append(quint64(11 + i));
     addDisplay(QStringLiteral("D1"), ids, 11);
     for (int i = 0; i < names.size(); ++i)
         name(11 + i, names[i]);
-    name(11 + names.size(), longName());
     MenuPopoverView& view = open();
     for (int i = 0; i < names.size(); ++i)
         EXPECT_TRUE(showsOnOneLine(drawnTexts(*view.rows()[i]), names[i]));
-    QWidget* tile = view.strip()->tile(names.size());
+    QWidget* tile = view.strip()->tile(names.size() - 1);
     EXPECT_TRUE(tipStaysOnTheScreen(*tile, tile->rect().center()));
 }
 

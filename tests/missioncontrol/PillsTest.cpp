@@ -300,7 +300,7 @@ TEST_F(PillsTest, PictureShowsTheColourTheCentredTextAndAnEllipsis)
 
 TEST_F(PillsTest, EveryNameShowsOnOneLineInItsPill)
 {
-    for (const QString& pasted : awkwardNames()) {
+    for (const QString& pasted : awkwardNames() + QStringList{longName()}) {
         name(1, pasted);
         view.setPills({thumbnailPill(1, 120)}, false);
         const PillsView::Measured& measured = view.measured().begin()->second;

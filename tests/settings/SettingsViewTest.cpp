@@ -266,14 +266,13 @@ TEST_F(SettingsViewTest, HeaderTilesShowNameOrNumberAndTheirTooltip)
 
 TEST_F(SettingsViewTest, EveryHeaderCaptionShowsOnOneLineAndALongNameTipStaysOnTheScreen)
 {
-    const QStringList names = awkwardNames();
-    layOut({int(names.size()) + 1});
+    const QStringList names = awkwardNames() + QStringList{longName()};
+    layOut({int(names.size())});
     for (int i = 0; i < names.size(); ++i)
         store(i + 1, named(names[i]));
-    store(names.size() + 1, named(longName()));
     SettingsView view(model_, services());
     const QList<HeroTile*>& tiles = view.heroStrip()->tiles();
-    ASSERT_EQ(tiles.size(), names.size() + 1);
+    ASSERT_EQ(tiles.size(), names.size());
     for (int i = 0; i < names.size(); ++i)
         EXPECT_TRUE(showsOnOneLine(drawnTexts(*tiles[i]), names[i]));
     EXPECT_TRUE(tipStaysOnTheScreen(*tiles.last(), tiles.last()->tileRect().center().toPoint()));

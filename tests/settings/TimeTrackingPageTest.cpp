@@ -105,22 +105,22 @@ TEST_F(TimeTrackingPageTest, RowsShowNamesDurationsAndSharesOfAllTime)
 
 TEST_F(TimeTrackingPageTest, EveryNameTakesOneLineOfItsRowAndALongOneShowsWholeInItsTip)
 {
-    const QStringList names = awkwardNames();
-    layOut({int(names.size()) + 2});
+    const QStringList names = awkwardNames() + QStringList{longName()};
+    layOut({int(names.size()) + 1});
     for (int i = 0; i < names.size(); ++i)
         store(i + 1, timed(names[i], 60));
-    store(names.size() + 1, timed(longName(), 60));
     TimeTrackingPage page(services());
     page.resize(824, page.sizeHint().height());
     const QList<TimeTotalsRow*>& rows = page.totals();
-    ASSERT_EQ(rows.size(), names.size() + 2);
+    ASSERT_EQ(rows.size(), names.size() + 1);
     const TimeTotalsRow& plain = *rows.last();
     for (int i = 0; i < names.size(); ++i) {
         EXPECT_TRUE(showsOnOneLine(drawnTexts(*rows[i]), names[i]));
         EXPECT_EQ(rows[i]->height(), plain.height());
     }
-    EXPECT_TRUE(rows[names.size()]->nameLabel()->toolTip().startsWith(QStringLiteral("Start xxx")));
-    EXPECT_TRUE(tipStaysOnTheScreen(*rows[names.size()]->nameLabel(), QPoint(10, 5)));
+    QLabel& longOne = *rows[names.size() - 1]->nameLabel();
+    EXPECT_TRUE(longOne.toolTip().startsWith(QStringLiteral("Start xxx")));
+    EXPECT_TRUE(tipStaysOnTheScreen(longOne, QPoint(10, 5)));
     EXPECT_TRUE(plain.nameLabel()->toolTip().isEmpty());
 }
 

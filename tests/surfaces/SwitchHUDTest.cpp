@@ -345,7 +345,7 @@ TEST_F(SwitchHUDTest, AToastTooLongForTheScreenTakesMoreLinesAndIsNeverCut)
 TEST_F(SwitchHUDTest, EveryNameShowsOnOneLineInTheTagAndInAToast)
 {
     World::shared().setDisplayFrame(primaryUUID, QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 280));
-    for (const QString& name : awkwardNames()) {
+    for (const QString& name : awkwardNames() + QStringList{longName()}) {
         hud.show(named(1, name), primaryUUID);
         advance(1);
         HUDPanel* panel = hud.panel(primaryUUID);

@@ -196,7 +196,7 @@ TEST_F(KitBasicsTest, BorderIsDrawnInsideTheEdge)
 
 // --- tooltips ---
 
-TEST_F(KitBasicsTest, ALongNameTipShowsInLinesInsideTheScreenWhereverThePointerRests)
+TEST_F(KitBasicsTest, ATipShowsInWholeLinesInsideTheScreenWhereverThePointerRestsAndMarkupAsTyped)
 {
     QWidget widget;
     widget.resize(40, 20);
@@ -219,18 +219,13 @@ TEST_F(KitBasicsTest, ALongNameTipShowsInLinesInsideTheScreenWhereverThePointerR
         for (const QString& line : lines)
             EXPECT_LE(metrics.horizontalAdvance(line), tip->contentsRect().width());
     }
-}
 
-TEST_F(KitBasicsTest, AHugeNameTipIsCutToTheScreenAndMarkupShowsAsTyped)
-{
-    QWidget widget;
-    widget.resize(40, 20);
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Too long for the screen in lines: cut.
     ToolTips::set(widget, QStringLiteral("word ").repeated(100000) + QStringLiteral("end"));
     const QLabel* tip = shownToolTip(widget, QPoint(10, 10));
     ASSERT_NE(tip, nullptr);
     EXPECT_TRUE(area.contains(tip->frameGeometry()));
-    EXPECT_TRUE(tip->text().endsWith(QStringLiteral("\u2026"))) << tip->text().right(20).toStdString();
+    EXPECT_TRUE(tip->text().endsWith(u'\u2026')) << tip->text().right(20).toStdString();
 
     ToolTips::set(widget, QStringLiteral("<b>Bold</b> &amp; plan · click to edit"));
     tip = shownToolTip(widget, QPoint(10, 10));
