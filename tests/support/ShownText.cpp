@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTextItem>
 #include <QToolTip>
+#include <QTransform>
 #include <QWidget>
 
 #include <cmath>
