@@ -119,7 +119,7 @@ BENCHMARK(BM_BuildMenu48Desktops)->Unit(benchmark::kMicrosecond);
 // desktops with 160 flags, 120 family emoji and 150 skin-toned thumbs (the
 // first, current, one shows in the heading and the Edit item too); 1 with
 // plain words, for comparison. The second, 1, renames them before each
-// opening, so no title was cut before. Colour emoji are measured and drawn
+// opening (a number before each name), so no title was cut or drawn before. Colour emoji are measured and drawn
 // from a bitmap font, far dearer per character than letters.
 void BM_TrayMenuAppears(benchmark::State& state)
 {
@@ -134,12 +134,12 @@ void BM_TrayMenuAppears(benchmark::State& state)
                       QStringLiteral("\U0001F44D\U0001F3FD").repeated(150)}
         : QStringList{QStringLiteral("Quarterly planning and review ").repeated(4),
                       QStringLiteral("Research notes ").repeated(4), QStringLiteral("Mail and chat ").repeated(4)};
-    int round = 0;
+    static int round = 0; // on across repetitions: no name comes back
     const auto rename = [&] {
         ++round;
         for (qsizetype i = 0; i < names.size(); ++i) {
             SpaceStore::shared().change(qint64(i + 1), [&](SpaceMeta& meta) {
-                meta.name = names[i] + (renamed ? QString::number(round) : QString());
+                meta.name = (renamed ? QString::number(round) : QString()) + names[i];
             });
         }
         SpaceEngine::shared().refresh(false);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -183,6 +185,72 @@ bool breaksAfter(QStringView grapheme)
            });
 }
 
+// No character before it is shown as an emoji by default (U+231A WATCH).
+constexpr char16_t firstPicture = 0x231A;
+
+// Whether a grapheme is a picture: an emoji shown as one by default. Emoji
+// fonts neither kern nor join one picture with the next, so a run of them
+// is exactly as wide as its pictures added up; and colour emoji are dear to
+// lay out (the toolkit decodes a picture's bitmap at every layout), so each
+// is measured once and added rather than laid out again in every run.
+bool isPicture(QStringView grapheme)
+{
+    if (grapheme.isEmpty() || grapheme[0].unicode() < firstPicture)
+        return false;
+    const char32_t first = grapheme.size() > 1 && grapheme[0].isHighSurrogate() && grapheme[1].isLowSurrogate()
+        ? QChar::surrogateToUcs4(grapheme[0], grapheme[1])
+        : grapheme[0].unicode();
+    return u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI_PRESENTATION);
+}
+
+// Widths as a line lays text out: text as it runs, each picture as it is
+// alone. Each distinct grapheme is measured once.
+class Measure {
+public:
+    explicit Measure(const QFontMetricsF& metrics)
+        : metrics_(metrics)
+    {
+    }
+
+    double grapheme(QStringView grapheme)
+    {
+        auto known = widths_.constFind(grapheme.toString());
+        if (known == widths_.constEnd())
+            known = widths_.insert(grapheme.toString(), metrics_.horizontalAdvance(grapheme.toString()));
+        return *known;
+    }
+
+    // The first length code units of text as they are shaped within text.
+    double text(QStringView text, qsizetype length)
+    {
+        return length > 0 ? metrics_.horizontalAdvance(text.toString(), int(length)) : 0;
+    }
+
+    // text laid out as one line.
+    double line(QStringView text)
+    {
+        if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= firstPicture; }))
+            return this->text(text, text.size());
+        const QList<qsizetype> cuts = Graphemes::boundaries(text);
+        double total = 0;
+        qsizetype stretch = 0; // where the text since the last picture starts
+        for (qsizetype i = 0; i + 1 < cuts.size(); ++i) {
+            const QStringView one = text.mid(cuts[i], cuts[i + 1] - cuts[i]);
+            if (!isPicture(one))
+                continue;
+            const QStringView before = text.mid(stretch, cuts[i] - stretch);
+            total += this->text(before, before.size()) + grapheme(one);
+            stretch = cuts[i + 1];
+        }
+        const QStringView rest = text.mid(stretch);
+        return total + this->text(rest, rest.size());
+    }
+
+private:
+    const QFontMetricsF& metrics_;
+    QHash<QString, double> widths_;
+};
+
 // One shown line in graphemes, with each grapheme's own width summed: close
 // to a run's width, though kerning and joining change it a little, so the
 // sums only say where to look and every answer is measured. Each distinct
@@ -191,7 +259,7 @@ class GraphemeLine {
 public:
     GraphemeLine(const QString& line, const QFontMetricsF& metrics)
         : line_(line)
-        , metrics_(metrics)
+        , measure_(metrics)
         , cuts_(Graphemes::boundaries(line))
         , rightToLeft_(line.isRightToLeft())
     {
@@ -212,13 +280,8 @@ public:
     // The sum of the widths of graphemes [0, index).
     double sum(qsizetype index)
     {
-        while (sums_.size() <= index) {
-            const QStringView next = grapheme(sums_.size() - 1);
-            auto known = widths_.constFind(next);
-            if (known == widths_.constEnd())
-                known = widths_.insert(next, metrics_.horizontalAdvance(next.toString()));
-            sums_.append(sums_.back() + *known);
-        }
+        while (sums_.size() <= index)
+            sums_.append(sums_.back() + measure_.grapheme(grapheme(sums_.size() - 1)));
         return sums_[index];
     }
     // The last index in [from, count()] whose run from from sums to no more
@@ -242,22 +305,43 @@ public:
     {
         qsizetype shown = std::max(from + 1, reach(from, width) + 1);
         while (shown + shapingReach < to) {
-            const QString head = line_.mid(cuts_[from], cuts_[shown + shapingReach] - cuts_[from]);
-            if (metrics_.horizontalAdvance(head, int(cuts_[shown] - cuts_[from])) > width)
+            if (shownWidth(from, shown) > width)
                 return true;
             shown = from + 2 * (shown - from);
         }
         return false;
     }
 
-    double width(const QString& text) const { return metrics_.horizontalAdvance(text); }
+    double width(const QString& text) { return measure_.line(text); }
 
 private:
+    // Graphemes [from, to) as wide as they are where they stand: the text
+    // among them shaped with what follows it up to the next picture, or up
+    // to shapingReach graphemes past to.
+    double shownWidth(qsizetype from, qsizetype to)
+    {
+        double total = 0;
+        qsizetype stretch = from;
+        for (qsizetype index = from; index <= to; ++index) {
+            const bool picture = index < to && isPicture(grapheme(index));
+            if (index < to && !picture)
+                continue;
+            qsizetype context = index;
+            while (index == to && context < count() && context < to + shapingReach && !isPicture(grapheme(context)))
+                ++context;
+            total += measure_.text(QStringView(line_).mid(cuts_[stretch], cuts_[context] - cuts_[stretch]),
+                                   cuts_[index] - cuts_[stretch]);
+            if (picture)
+                total += measure_.grapheme(grapheme(index));
+            stretch = index + 1;
+        }
+        return total;
+    }
+
     const QString& line_;
-    const QFontMetricsF& metrics_;
+    Measure measure_;
     QList<qsizetype> cuts_;
     bool rightToLeft_;
-    QHash<QStringView, double> widths_;
     QList<double> sums_{0};
 };
 
@@ -311,6 +395,11 @@ QString OneLineText::shown(const QString& text)
 {
     const QString line = lineOf(text);
     return framed(line, line.isRightToLeft(), false);
+}
+
+double OneLineText::width(const QString& text, const QFontMetricsF& metrics)
+{
+    return Measure(metrics).line(text);
 }
 
 QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, double width)

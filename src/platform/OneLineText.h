@@ -32,6 +32,12 @@ bool isRightToLeft(const QString& text);
 
 QString shown(const QString& text);
 
+// The width of text laid out as one line (in the metrics' units), as
+// elided and wrapped measure it: the text as it runs, and each emoji shown
+// as a picture as it is alone, since no neighbour changes a picture and
+// laying out colour emoji again is slow.
+double width(const QString& text, const QFontMetricsF& metrics);
+
 // shown(text) when it fits width (in the metrics' units), else cut between
 // two graphemes and ended with "…", with no blank grapheme before it; "…"
 // alone when no grapheme fits, so a cut title never goes empty (an empty
