@@ -253,7 +253,7 @@ private:
 
 // One shown line in graphemes, with each grapheme's own width summed: close
 // to a run's width, though kerning and joining change it a little, so the
-// sums only say where to look and every answer is measured. Each distinct
+// sums only say where to look and every answer is measured (by Measure). Each distinct
 // grapheme is measured once, and only as far as someone asks.
 class GraphemeLine {
 public:

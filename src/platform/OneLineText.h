@@ -41,11 +41,11 @@ double width(const QString& text, const QFontMetricsF& metrics);
 // shown(text) when it fits width (in the metrics' units), else cut between
 // two graphemes and ended with "…", with no blank grapheme before it; "…"
 // alone when no grapheme fits, so a cut title never goes empty (an empty
-// name stays empty). Every answer is measured as it is returned: a cut
-// fits, and a name that fits comes back whole. Qt's own elidedText can cut
-// a flag in half after an emoji sequence. Graphemes are measured only as
-// far as the width reaches, so a long name costs about what a short one
-// of that width does.
+// name stays empty). Every answer is measured as it is returned, as width
+// measures: a cut fits, and a name that fits comes back whole. Qt's own
+// elidedText can cut a flag in half after an emoji sequence. Graphemes are
+// measured only as far as the width reaches, so a long name costs about
+// what a short one of that width does.
 QString elided(const QString& text, const QFontMetricsF& metrics, double width);
 
 // shown(text) broken into lines no wider than width, joined with "\n", as a

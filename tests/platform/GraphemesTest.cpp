@@ -153,6 +153,7 @@ TEST_F(GraphemesTest, ACutKeepsWholeGraphemesAndFitsAndANameThatFitsComesBackWho
         << "the marks take no width";
     for (const QString& name : {hindi, arabic, mixed}) {
         const double exact = large.horizontalAdvance(OneLineText::shown(name));
+        EXPECT_EQ(OneLineText::width(OneLineText::shown(name), large), exact) << "emoji added up as laid out";
         for (const double width : {exact + 1, exact, exact - 0.01, exact - 1, exact - 9, exact * 0.9, exact / 2, 300.0, 30.0})
             EXPECT_TRUE(cutsExactly(name, large, width)) << name.toStdString();
     }
