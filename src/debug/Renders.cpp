@@ -261,7 +261,7 @@ QImage Renders::menuBarImage(const SpaceEngine& engine, const Desktop& desktop, 
 {
     const QFont font = Theme::font(titleSize, QFont::Medium);
     const QFontMetricsF metrics(font);
-    const double titleWidth = metrics.horizontalAdvance(platform::OneLineText::shown(desktop.displayName()));
+    const double titleWidth = platform::OneLineText::width(platform::OneLineText::shown(desktop.displayName()), metrics);
     const double width = withBar ? menuBarWidth : std::ceil(titleWidth + titleLeft + titleTrailing);
     const QString title =
         platform::OneLineText::elided(desktop.displayName(), metrics, std::max(0.0, width - titleLeft - titleTrailing));

@@ -84,7 +84,7 @@ void PillsView::setPills(const QList<Pill>& pills, bool animated)
         const double height = std::max(baseHeight * scale, label ? minLabelHeight() : 0.0);
         const QString text = showNumber ? QString::number(desktop.number) + QStringLiteral("  ") + desktop.displayName()
                                         : desktop.displayName();
-        const double textWidth = std::min(measure.horizontalAdvance(platform::OneLineText::shown(text)), textLimit);
+        const double textWidth = std::min(platform::OneLineText::width(platform::OneLineText::shown(text), measure), textLimit);
         GlyphImagePtr glyph;
         const SpaceIcon icon = desktop.icon();
         if (!icon.isNone())

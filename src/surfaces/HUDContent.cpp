@@ -117,7 +117,7 @@ HUDContent::Layout HUDContent::layout(std::optional<double> maxCardWidth) const
         std::optional<QString> number;
         if (state_.showNumber() && desktop->hasName())
             number = QStringLiteral("Desktop ") + QString::number(desktop->number);
-        double textWidth = nameMetrics.horizontalAdvance(platform::OneLineText::shown(name));
+        double textWidth = platform::OneLineText::width(platform::OneLineText::shown(name), nameMetrics);
         if (number)
             textWidth = std::max(textWidth, numberMetrics.horizontalAdvance(*number));
         const double fixed = 2 * m.paddingX + m.tileSide + m.spacing;

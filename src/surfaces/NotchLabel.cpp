@@ -54,7 +54,7 @@ double NotchLabel::fittingWidth(const NotchState& state)
     if (showsName(state.content)) {
         if (row > 0)
             row += spacing;
-        row += QFontMetricsF(labelFont()).horizontalAdvance(platform::OneLineText::shown(state.desktop->displayName()));
+        row += platform::OneLineText::width(platform::OneLineText::shown(state.desktop->displayName()), QFontMetricsF(labelFont()));
     }
     return std::min(maxWidth, leadingPadding(state.side) + row + trailingPadding(state.side));
 }

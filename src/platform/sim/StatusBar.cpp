@@ -288,7 +288,7 @@ double StatusBarButton::intrinsicContentWidth() const
     if (!image_.isNull())
         width += image_.width() / image_.devicePixelRatio();
     if (!title_.isEmpty())
-        width += QFontMetricsF(font_).horizontalAdvance(OneLineText::shown(title_));
+        width += OneLineText::width(OneLineText::shown(title_), QFontMetricsF(font_));
     return std::ceil(width);
 }
 
@@ -302,7 +302,7 @@ QString StatusBarButton::displayedTitle() const
     // The bar draws one line.
     const QString line = OneLineText::shown(title_);
     const QFontMetricsF metrics(font_);
-    if (metrics.horizontalAdvance(line) <= room + 0.5)
+    if (OneLineText::width(line, metrics) <= room + 0.5)
         return line;
     if (lineBreakMode_ == LineBreakMode::truncatingTail)
         return OneLineText::elided(title_, metrics, std::max(0.0, room));
