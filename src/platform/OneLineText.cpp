@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <QStringView>
+#include <QTextDocument>
 
 #include <unicode/uchar.h>
 
@@ -484,6 +485,15 @@ QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, 
         start = end;
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString OneLineText::plainTip(const QString& lines)
+{
+    // Rich text is wrapped where Qt likes: the lines stay as they are.
+    if (!Qt::mightBeRichText(lines))
+        return lines;
+    return QStringLiteral("<p style='white-space:pre'>")
+        + lines.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
 }
 
 } // namespace platform

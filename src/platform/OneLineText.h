@@ -55,6 +55,10 @@ QString elided(const QString& text, const QFontMetricsF& metrics, double width);
 // name.
 QString wrapped(const QString& text, const QFontMetricsF& metrics, double width);
 
+// lines as a Qt tooltip shows them as written: Qt takes text that looks
+// like markup for rich text, so such text comes back escaped, its lines kept.
+QString plainTip(const QString& lines);
+
 } // namespace OneLineText
 
 } // namespace platform

@@ -9,7 +9,6 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QScreen>
-#include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
 
@@ -99,13 +98,7 @@ QString ToolTips::fitted(const QString& text, const QFont& font, const QScreen* 
         budget = std::max(width, std::min(budget - width / 2, budget * double(most) / double(lineCount(lines))));
         lines = linesWithin(budget);
     }
-    // A tip that looks like markup would show as rich text: escape it, its
-    // lines kept as they are (Qt wraps rich text where it likes).
-    if (Qt::mightBeRichText(lines)) {
-        return QStringLiteral("<p style='white-space:pre'>")
-            + lines.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</p>");
-    }
-    return lines;
+    return platform::OneLineText::plainTip(lines);
 }
 
 void ToolTips::set(QWidget& widget, const QString& text)

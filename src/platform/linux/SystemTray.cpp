@@ -1,5 +1,6 @@
 #include "platform/linux/SystemTray.h"
 
+#include "platform/OneLineText.h"
 #include "platform/Scheduler.h"
 #include "platform/sim/PopupPlacement.h"
 #include "platform/sim/StatusBar.h"
@@ -133,7 +134,8 @@ private:
             QToolTip::hideText();
             return;
         }
-        QToolTip::showText(at, text, window);
+        // The tip holds a name, which may look like markup.
+        QToolTip::showText(at, OneLineText::plainTip(text), window);
         // Qt's label, placed by the pointer; without it Qt's place stays.
         QWidget* label = nullptr;
         for (QWidget* each : QApplication::topLevelWidgets()) {
