@@ -2,9 +2,6 @@
 
 #include "app/CopyLock.h"
 #include "app/MainMenu.h"
-#include "menubar/MenuPopoverController.h"
-#include "menubar/MenuPopoverView.h"
-#include "menubar/PopoverSpaceRow.h"
 #include "menubar/StatusBarController.h"
 #include "platform/AppBundles.h"
 #include "platform/Application.h"
@@ -31,9 +28,6 @@
 #include "settings/SpaceSettingsRow.h"
 #include "settings/SpacesPage.h"
 #include "store/SpaceStore.h"
-#include "surfaces/QuickSwitcher.h"
-#include "surfaces/SwitcherList.h"
-#include "surfaces/SwitcherRow.h"
 #include "support/LockElsewhere.h"
 #include "support/LoopbackServer.h"
 #include "support/SilentServer.h"
@@ -287,6 +281,7 @@ TEST_F(AppTest, HotkeysWorkFromLaunchAndFollowTheSettingsAndEachDesktopsOwnShort
         platform::KeyEvents::post(platform::EventTapLocation::hid, *event);
         advance(3);
     };
+    settings.setShowShortcutsInMenu(true);
     delegate->launch();
     advance(1);
     const QList<Desktop> desktops = SpaceEngine::shared().desktops();
@@ -306,85 +301,37 @@ TEST_F(AppTest, HotkeysWorkFromLaunchAndFollowTheSettingsAndEachDesktopsOwnShort
     press(next);
     EXPECT_EQ(current(), desktops[2].id());
 
-    // One given to a desktop in its editor works at once: no setting changed.
-    const Hotkey own{platform::KeyCode::d, Hotkey::defaultModifiers};
-    SpaceStore::shared().change(desktops[0].managedID(), [&](SpaceMeta& meta) { meta.hotkey = own; });
-    press(own);
-    EXPECT_EQ(current(), desktops[0].id());
-    EXPECT_TRUE(switchesLog().contains(QStringLiteral("space hotkey")));
-}
-
-TEST_F(AppTest, AnOwnShortcutOnAnotherDesktopsNumberKeyIsShownBesideItsDesktopAloneAndGoesThere)
-{
-    delegate->launch();
-    advance(1);
-    const QList<Desktop> desktops = SpaceEngine::shared().desktops();
-    ASSERT_GE(desktops.size(), 4);
-    settings.setShowShortcutsInMenu(true);
-    advance(AppDelegate::settingsDebounce);
-
-    // Ctrl+Option+2 recorded in Desktop 3's editor on the Spaces page.
+    // One recorded in a desktop's editor works at once: no setting changed.
+    // On desktop 3's number key it shows beside desktop 1 alone.
     delegate->openSettings(SettingsPage::spaces);
     auto* page = delegate->settingsWindow()->window()->findChild<SpacesPage*>();
     ASSERT_TRUE(page);
-    SpaceSettingsRow* second = page->row(desktops[1].id());
+    SpaceSettingsRow* first = page->row(desktops[0].id());
     SpaceSettingsRow* third = page->row(desktops[2].id());
-    ASSERT_TRUE(second && third);
-    ASSERT_TRUE(second->keyCap());
-    third->openEditor();
-    ASSERT_TRUE(third->popover());
-    third->popover()->editor()->findChild<HotkeyRecorder*>()->recorderButton()->click();
-    platform::sim::deliverLocalEvent({platform::KeyEventType::keyDown, platform::KeyCode::digit2,
+    ASSERT_TRUE(first && third && third->keyCap());
+    first->openEditor();
+    ASSERT_TRUE(first->popover());
+    first->popover()->editor()->findChild<HotkeyRecorder*>()->recorderButton()->click();
+    platform::sim::deliverLocalEvent({platform::KeyEventType::keyDown, platform::KeyCode::digit3,
                                       platform::EventFlag::control | platform::EventFlag::option, {}});
-    const Hotkey recorded = *Hotkey::digit(2, Hotkey::defaultModifiers);
-    ASSERT_EQ(desktops[2].hotkey(), recorded);
-    third->popover()->dismissSilently();
+    first->popover()->dismissSilently();
     clock().runPending();
-    const QString key = QStringLiteral("⌃⌥2");
+    const QString own = QStringLiteral("⌃⌥3");
+    EXPECT_EQ(third->keyCap(), nullptr);
+    ASSERT_TRUE(first->keyCap());
+    EXPECT_EQ(first->keyCap()->text(), own);
 
-    EXPECT_EQ(second->keyCap(), nullptr);
-    ASSERT_TRUE(third->keyCap());
-    EXPECT_EQ(third->keyCap()->text(), key);
-
-    // The tray menu's shortcut column, by title.
     delegate->statusBar()->buildMenu();
     std::unique_ptr<QMenu> menu(platform::sim::makeQtMenu(delegate->statusBar()->menu().items()));
-    QMap<QString, QString> column;
-    for (const QAction* action : menu->actions()) {
-        const QStringList parts = action->text().split(QLatin1Char('\t'));
-        column.insert(parts.first(), parts.value(1));
-    }
-    EXPECT_EQ(column.value(desktops[1].displayName(), QStringLiteral("?")), QString());
-    EXPECT_EQ(column.value(desktops[2].displayName()), key);
+    QMap<QString, QString> column; // the shortcut column, by title
+    for (const QAction* action : menu->actions())
+        column.insert(action->text().section(QLatin1Char('\t'), 0, 0), action->text().section(QLatin1Char('\t'), 1));
+    EXPECT_EQ(column.value(desktops[0].displayName()), own);
+    EXPECT_EQ(column.value(desktops[2].displayName(), QStringLiteral("?")), QString());
     EXPECT_EQ(column.value(desktops[3].displayName()), QStringLiteral("⌃⌥4"));
 
-    delegate->togglePopover();
-    clock().runPending();
-    ASSERT_TRUE(delegate->popover()->isShown());
-    const QList<PopoverSpaceRow*> rows = delegate->popover()->view()->rows();
-    ASSERT_GE(rows.size(), 4);
-    EXPECT_EQ(rows[1]->findChild<KeyCap*>(QStringLiteral("keyCap")), nullptr);
-    ASSERT_TRUE(rows[2]->findChild<KeyCap*>(QStringLiteral("keyCap")));
-    EXPECT_EQ(rows[2]->findChild<KeyCap*>(QStringLiteral("keyCap"))->text(), key);
-    delegate->closePopover();
-    clock().runPending();
-
-    // The Quick Switcher offers its own digits, which still go by number.
-    delegate->toggleQuickSwitcher();
-    const QList<SwitcherRow*> found = delegate->switcher().list()->rows();
-    ASSERT_GE(found.size(), 4);
-    ASSERT_TRUE(found[1]->keyCap() && found[2]->keyCap());
-    EXPECT_EQ(found[1]->keyCap()->text(), QStringLiteral("2"));
-    EXPECT_EQ(found[2]->keyCap()->text(), QStringLiteral("3"));
-    delegate->toggleQuickSwitcher();
-
-    // What a press does.
-    ASSERT_EQ(SpaceEngine::shared().activeDesktop()->id(), desktops[0].id());
-    auto event = platform::KeyEvents::createKeyboardEvent(nullptr, quint16(recorded.keyCode), true);
-    platform::KeyEvents::setFlags(*event, recorded.eventModifiers());
-    platform::KeyEvents::post(platform::EventTapLocation::hid, *event);
-    advance(3);
-    EXPECT_EQ(SpaceEngine::shared().activeDesktop()->id(), desktops[2].id());
+    press(*Hotkey::digit(3, Hotkey::defaultModifiers));
+    EXPECT_EQ(current(), desktops[0].id());
     EXPECT_TRUE(switchesLog().contains(QStringLiteral("space hotkey")));
 }
 

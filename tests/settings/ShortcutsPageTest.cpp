@@ -23,13 +23,6 @@ namespace {
 
 class ShortcutsPageTest : public SettingsTest {
 protected:
-    static SpaceMeta named(const QString& name)
-    {
-        SpaceMeta meta;
-        meta.name = name;
-        return meta;
-    }
-
     static QStringList cellTexts(const ShortcutsPage& page)
     {
         QStringList texts;
@@ -141,8 +134,11 @@ TEST_F(ShortcutsPageTest, EveryNameInTheGridShowsOnOneLineInItsCell)
 {
     layOut({6});
     const QStringList names = awkwardNames();
-    for (int i = 0; i < names.size(); ++i)
-        store(i + 1, named(names[i]));
+    SpaceMeta meta;
+    for (int i = 0; i < names.size(); ++i) {
+        meta.name = names[i];
+        store(i + 1, meta);
+    }
     ShortcutsPage page(services());
     page.resize(790, page.sizeHint().height());
     const QList<QWidget*>& cells = page.grid()->cells();

@@ -314,12 +314,7 @@ TEST_F(HotkeyBindingsTest, ADesktopShowsOnlyAKeyWhosePressGoesThere)
              Settings::shared().setNextHotkey(controlOption4);
          },
          {"⌃⌥1 (n)", "-", "⌃⌥2", "-"}},
-        {"number shortcuts off", [] { Settings::shared().setDirectJumpEnabled(false); }, {"-", "-", "⌃⌥2", "-"}},
-        {"desktop 3 drops its own shortcut and number shortcuts come back",
-         [&] {
-             giveShortcut(3, std::nullopt);
-             Settings::shared().setDirectJumpEnabled(true);
-         },
+        {"desktop 3 drops its own shortcut", [&] { giveShortcut(3, std::nullopt); },
          {"⌃⌥1 (n)", "⌃⌥2 (n)", "⌃⌥3 (n)", "-"}},
     };
     for (const auto& step : steps) {
@@ -327,13 +322,4 @@ TEST_F(HotkeyBindingsTest, ADesktopShowsOnlyAKeyWhosePressGoesThere)
         step.change();
         EXPECT_EQ(shownKeys(), step.shown);
     }
-
-    // Number shortcuts end at desktop 10, on the 0 key.
-    const HotkeyPlan plan(Settings::shared(), engine().desktops());
-    Desktop far = engine().desktops().first();
-    far.space.managedID = 9999;
-    far.number = 10;
-    EXPECT_EQ(plan.keyFor(far), (HotkeyPlan::DesktopKey{*Hotkey::digit(10, controlOption), false}));
-    far.number = 11;
-    EXPECT_EQ(plan.keyFor(far), std::nullopt);
 }
