@@ -121,7 +121,6 @@ TEST_F(GraphemesTest, CountsBeyondTheTextGiveTheWholeTextOrNothing)
     EXPECT_EQ(Graphemes::last(flags, 1), u(u"\U0001F1EB\U0001F1F7"));
 }
 
-
 // --- cuts ---
 
 TEST_F(GraphemesTest, ACutKeepsWholeGraphemesAndFitsAndANameThatFitsComesBackWhole)
@@ -134,47 +133,50 @@ TEST_F(GraphemesTest, ACutKeepsWholeGraphemesAndFitsAndANameThatFitsComesBackWho
         names << QStringLiteral("Budget ") + mark + QStringLiteral(" yyyyyyyyyyyy");
     names << family + u(u"\U0001F1E9\U0001F1EA").repeated(30) << QStringLiteral("R&D  ") + QString(300, u'm')
           << u(u"\u0645\u0631\u062D\u0628\u0627 ").repeated(80) << u(u"e\u0301").repeated(400);
-    for (const QString& name : names) {
-        for (double width = 0; width <= 1400; width += 11)
-            EXPECT_TRUE(cutsExactly(name, metrics, width)) << name.toStdString();
-    }
-    const QString marked = u(u"Budget \u0600 yyyyyyyyyyyy");
-    EXPECT_EQ(OneLineText::elided(marked, metrics, metrics.horizontalAdvance(u(u"Budget \u0600 \u2026"))),
-              u(u"Budget \u0600 \u2026"));
-
     // Long names at widths around their own, to the hundredth of a point.
     QFont font;
     font.setPixelSize(40);
     const QFontMetricsF large(font);
-    const QString hindi = QStringLiteral("नमस्ते दुनिया परियोजना ").repeated(20).left(384);
     const QString arabic = QStringLiteral("مرحبا بالعالم مشروع جديد ").repeated(12).trimmed();
-    const QString mixed = QStringLiteral("Budget ") + QStringLiteral("👍🏽").repeated(20) + QStringLiteral("R&D ").repeated(40);
+    names << QStringLiteral("नमस्ते दुनिया परियोजना ").repeated(20).left(384) << arabic
+          << QStringLiteral("Budget ") + QStringLiteral("👍🏽").repeated(20) + QStringLiteral("R&D ").repeated(40);
     EXPECT_EQ(large.horizontalAdvance(OneLineText::shown(arabic)), large.horizontalAdvance(arabic))
         << "the marks take no width";
-    for (const QString& name : {hindi, arabic, mixed}) {
-        const double exact = large.horizontalAdvance(OneLineText::shown(name));
-        EXPECT_EQ(OneLineText::width(OneLineText::shown(name), large), exact) << "emoji added up as laid out";
-        for (const double width : {exact + 1, exact, exact - 0.01, exact - 1, exact - 9, exact * 0.9, exact / 2, 300.0, 30.0})
-            EXPECT_TRUE(cutsExactly(name, large, width)) << name.toStdString();
+    for (const QString& name : names) {
+        for (const QFontMetricsF& each : {metrics, large}) {
+            const double exact = each.horizontalAdvance(OneLineText::shown(name));
+            EXPECT_EQ(OneLineText::width(OneLineText::shown(name), each), exact) << "emoji added up as laid out";
+            QList<double> widths{exact + 1, exact, exact - 0.01, exact - 1, exact - 9, exact * 0.9, exact / 2};
+            for (double width = 0; width <= 1400; width += each.height())
+                widths << width;
+            for (const double width : widths)
+                EXPECT_TRUE(cutsExactly(name, each, width)) << name.toStdString();
+        }
     }
-}
-
-TEST_F(GraphemesTest, EmptyNamesAndWidthsBelowNothingGiveEmptyOrTheMarkAlone)
-{
-    const QFontMetricsF metrics{QFont()};
     // Characters that break a line, and Qt's own cut mark U+009C, show as
-    // one blank: none of them ends or hides the rest of the name.
+    // one blank: none of them ends or hides the rest of the name. A name's
+    // own direction controls end with it: open ones are closed; closing ones
+    // that close nothing of the name would close the caller's, and go.
     for (const auto& [name, width, shown] : std::vector<std::tuple<QString, double, QString>>{
              {QString(), -5, QString()},
              {QString(), 0, QString()},
              {QStringLiteral("abc"), -5, QStringLiteral("…")},
              {QStringLiteral("abc"), std::nan(""), QStringLiteral("…")},
              {QStringLiteral("שלום"), 0, QStringLiteral("…")},
-             {u(u"Plan\u009Cning"), 1000, QStringLiteral("Plan ning")}})
+             {u(u"Budget \u0600 yyyyyyyyyyyy"), metrics.horizontalAdvance(u(u"Budget \u0600 …")), u(u"Budget \u0600 …")},
+             {u(u"Plan\u009Cning"), 1000, QStringLiteral("Plan ning")},
+             {u(u"Alpha\u2028Beta\u2029Gamma"), 1000, QStringLiteral("Alpha Beta Gamma")},
+             {u(u"abc\u202Edef"), 1000, u(u"abc\u202Edef\u202C")},
+             {u(u"a\u202Cb\u2069c\u2066d"), 1000, u(u"abc\u2066d\u2069")},
+             {u(u"שלום \u2067x\u202B"), 1000, u(u"שלום \u2067x\u202B\u202C\u2069")},
+             {u(u"\u2067a\u202Bb\u2069\u202C"), 1000, u(u"\u2067a\u202Bb\u2069")}})
         EXPECT_EQ(unmarked(OneLineText::elided(name, metrics, width)), shown) << name.toStdString() << " at " << width;
     EXPECT_EQ(OneLineText::wrapped(QString(), metrics, -5), QString());
-    EXPECT_EQ(OneLineText::shown(u(u"Alpha\u2028Beta\u2029Gamma")), QStringLiteral("Alpha Beta Gamma"));
     EXPECT_EQ(OneLineText::wrapped(u(u"Alpha\u2028Beta\r\n\tGamma"), metrics, 1000), QStringLiteral("Alpha Beta Gamma"));
+    // A cut inside an override closes it before the "…".
+    const QString overridden = u(u"abc\u202E") + QString(80, u'd');
+    const QString cut = OneLineText::elided(overridden, metrics, metrics.horizontalAdvance(overridden) / 2);
+    EXPECT_TRUE(cut.startsWith(u(u"abc\u202Edd")) && cut.endsWith(u(u"d\u202C…"))) << cut.toStdString();
 }
 
 // --- direction ---
@@ -211,23 +213,6 @@ TEST_F(GraphemesTest, ARightToLeftNameIsDrawnRightToLeftWithItsCutMarkAtItsOwnEn
         EXPECT_FALSE(OneLineText::isRightToLeft(name)) << name.toStdString();
         EXPECT_EQ(OneLineText::shown(name), name);
     }
-}
-
-TEST_F(GraphemesTest, ANamesOwnDirectionControlsEndWithTheName)
-{
-    // Open ones are closed; closing ones that close nothing of the name
-    // would close the caller's, and go.
-    for (const auto& [name, shown] : std::vector<std::pair<QString, QString>>{
-             {u(u"abc\u202Edef"), u(u"abc\u202Edef\u202C")},
-             {u(u"a\u202Cb\u2069c\u2066d"), u(u"abc\u2066d\u2069")},
-             {u(u"שלום \u2067x\u202B"), u(u"שלום \u2067x\u202B\u202C\u2069")},
-             {u(u"\u2067a\u202Bb\u2069\u202C"), u(u"\u2067a\u202Bb\u2069")}})
-        EXPECT_EQ(unmarked(OneLineText::shown(name)), shown);
-    // A cut inside an override closes it before the "…".
-    const QFontMetricsF metrics{QFont()};
-    const QString overridden = u(u"abc\u202E") + QString(80, u'd');
-    const QString cut = OneLineText::elided(overridden, metrics, metrics.horizontalAdvance(overridden) / 2);
-    EXPECT_TRUE(cut.startsWith(u(u"abc\u202Edd")) && cut.endsWith(u(u"d\u202C…"))) << cut.toStdString();
 }
 
 // --- wrapped ---
