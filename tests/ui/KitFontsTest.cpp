@@ -62,19 +62,6 @@ QList<QFont> systemFamilyFonts()
             QApplication::font()};
 }
 
-QStringList emojiFontAlone(const QString& text)
-{
-    QFont font(KitFonts::emojiFamily());
-    font.setStyleStrategy(QFont::NoFontMerging);
-    return runs(text, font);
-}
-
-QByteArray systemFontBytes()
-{
-    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Whether Qt loads the font, keeps its family name (so it stands in for the
 // installed face) and maps every character of map to its glyph (but U+FEFF,
 // to which the toolkit gives no glyph of its own) and none of gone.
@@ -96,16 +83,6 @@ class KitFontsTest : public UiTest {};
 
 // --- emoji ---
 
-TEST_F(KitFontsTest, RunsWithTheFontSetItWasGiven)
-{
-    // fonts-noto-core's black-and-white emoji come before the colour ones in
-    // the machine's fallbacks; scripts/install-deps.sh installs the package.
-    EXPECT_EQ(QFontDatabase::hasFamily(QStringLiteral("Noto Sans Symbols2")), fontSet() == FontSet::besideNotoCore)
-        << "TESSAROOM_TEST_FONTCONFIG=" << qPrintable(qEnvironmentVariable("TESSAROOM_TEST_FONTCONFIG"));
-    EXPECT_EQ(QFontDatabase::hasFamily(KitFonts::emojiFamily()), fontSet() != FontSet::withoutEmojiFont);
-    EXPECT_TRUE(QFontDatabase::hasFamily(KitFonts::systemFamily()));
-}
-
 TEST_F(KitFontsTest, EmojiSequencesComeWholeFromTheColourEmojiFontInEveryFontOfTheSystemFamily)
 {
     if (fontSet() == FontSet::withoutEmojiFont)
@@ -114,27 +91,34 @@ TEST_F(KitFontsTest, EmojiSequencesComeWholeFromTheColourEmojiFontInEveryFontOfT
     // joined across variation selector 16), gendered and paired people whose
     // second half the system font has in black and white, a face the system
     // font has too, and a heart that asks for emoji.
+    QFont emojiAlone(KitFonts::emojiFamily());
+    emojiAlone.setStyleStrategy(QFont::NoFontMerging);
     for (const char16_t* utf16 : {u"👍🏽", u"🧑🏽‍💻", u"👩🏿‍🦰", u"👨‍👩‍👧‍👦", u"🇯🇵", u"🏳️‍🌈", u"🏴󠁧󠁢󠁳󠁣󠁴󠁿", u"🏃‍♀️", u"👨‍❤️‍👨", u"😀", u"❤️"}) {
         const QString sequence = QString::fromUtf16(utf16);
-        const QStringList alone = emojiFontAlone(sequence);
+        const QStringList alone = runs(sequence, emojiAlone);
         ASSERT_EQ(alone.size(), 1) << qPrintable(sequence);
         EXPECT_FALSE(alone.first().section(QStringLiteral(": "), 1).contains(QLatin1Char(' ')))
             << qPrintable(sequence) << " is not one glyph: " << qPrintable(alone.first());
-        for (const QFont& font : systemFamilyFonts())
-            EXPECT_EQ(shown(runs(sequence, font)), shown(alone))
+        // In a name, between letters the font draws as it draws them alone.
+        for (const QFont& font : systemFamilyFonts()) {
+            QStringList expected = runs(QStringLiteral("AB"), font) << alone;
+            expected.sort();
+            EXPECT_EQ(shown(runs(QStringLiteral("A") + sequence + QStringLiteral("B"), font)), shown(expected))
                 << qPrintable(sequence) << " in " << qPrintable(font.toString());
+        }
     }
-    // In a name, between letters.
-    const QStringList name = runs(QStringLiteral("A👍🏽B"), KitFonts::system(13));
-    ASSERT_EQ(name.size(), 2) << shown(name);
-    EXPECT_TRUE(name[0].startsWith(KitFonts::systemFamily() + QStringLiteral(": "))) << qPrintable(name[0]);
-    EXPECT_EQ(name[1].toStdString(), shown(emojiFontAlone(QStringLiteral("👍🏽"))));
 }
 
 TEST_F(KitFontsTest, TextStaysWithTheSystemFontAndSoDoEmojiWithoutAColourEmojiFont)
 {
     // '#', '*', '©', '‼' and the arrows carry the emoji property but are text
     // unless a selector asks otherwise.
+    // The run has the font set it was given. fonts-noto-core's black-and-white
+    // emoji come before the colour ones in the machine's fallbacks;
+    // scripts/install-deps.sh installs the package.
+    EXPECT_EQ(QFontDatabase::hasFamily(QStringLiteral("Noto Sans Symbols2")), fontSet() == FontSet::besideNotoCore)
+        << "TESSAROOM_TEST_FONTCONFIG=" << qPrintable(qEnvironmentVariable("TESSAROOM_TEST_FONTCONFIG"));
+    EXPECT_EQ(QFontDatabase::hasFamily(KitFonts::emojiFamily()), fontSet() != FontSet::withoutEmojiFont);
     QStringList texts = {QStringLiteral("Desk 1-9 #* ©®™ ‼ ↔ Straße שלום")};
     if (fontSet() == FontSet::withoutEmojiFont)
         texts << QStringLiteral("Go 😀");
@@ -151,9 +135,11 @@ TEST_F(KitFontsTest, TextStaysWithTheSystemFontAndSoDoEmojiWithoutAColourEmojiFo
 
 // --- character maps ---
 
-TEST_F(KitFontsTest, AnEditedCharacterMapIsWhatTheFontThenMaps)
+TEST_F(KitFontsTest, AnEditedCharacterMapIsWhatTheFontThenMapsAndADamagedFileHasNone)
 {
-    const QByteArray font = systemFontBytes();
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray font = file.readAll();
     auto map = FontCharacterMap::read(font);
     ASSERT_TRUE(map && map->contains(U'A') && map->contains(U'😀'));
     map->erase(U'😀');
@@ -174,12 +160,7 @@ TEST_F(KitFontsTest, AnEditedCharacterMapIsWhatTheFontThenMaps)
     std::erase_if(*map, [](const auto& entry) { return entry.first > 0xFFFF; });
     EXPECT_EQ(FontCharacterMap::read(smallOnly), map);
     EXPECT_TRUE(loadsAndMaps(smallOnly, *map, U'😀'));
-}
 
-TEST_F(KitFontsTest, ADamagedFontFileGivesNoCharacterMap)
-{
-    const QByteArray font = systemFontBytes();
-    ASSERT_FALSE(font.isEmpty());
     // The first table's offset past the end.
     const QByteArray farOffset = QByteArray(font).replace(12 + 8, 4, QByteArray("\xFF\xFF\xFF\x00", 4));
     for (const QByteArray& bytes : {QByteArray(), font.left(11), font.left(200), "ttcf" + font.mid(4), farOffset}) {
