@@ -13,19 +13,12 @@
 
 namespace {
 
-// The font set this run draws with: the tests' own, or one that
-// TESSAROOM_TEST_FONTCONFIG names (tests/CMakeLists.txt runs this suite again
-// with each).
-enum class FontSet { testsOwn, besideNotoCore, withoutEmojiFont };
-
-FontSet fontSet()
+// Whether this run draws with the font set of the file TESSAROOM_TEST_FONTCONFIG
+// names (tests/CMakeLists.txt runs this suite again with each); else it has
+// the tests' own.
+bool fontSetIs(const char* file)
 {
-    const QString file = qEnvironmentVariable("TESSAROOM_TEST_FONTCONFIG");
-    if (file.endsWith(QStringLiteral("/fonts-beside-noto-core.conf")))
-        return FontSet::besideNotoCore;
-    if (file.endsWith(QStringLiteral("/fonts-without-emoji.conf")))
-        return FontSet::withoutEmojiFont;
-    return FontSet::testsOwn;
+    return qEnvironmentVariable("TESSAROOM_TEST_FONTCONFIG").endsWith(QStringLiteral("/") + QLatin1String(file));
 }
 
 // Each glyph run of text laid out on one line, "<family>: <glyph indexes>",
@@ -85,7 +78,7 @@ class KitFontsTest : public UiTest {};
 
 TEST_F(KitFontsTest, EmojiSequencesComeWholeFromTheColourEmojiFontInEveryFontOfTheSystemFamily)
 {
-    if (fontSet() == FontSet::withoutEmojiFont)
+    if (fontSetIs("fonts-without-emoji.conf"))
         GTEST_SKIP() << "no colour emoji font in this font set";
     // Skin tones, people joined with tones, a family, flags (the rainbow one
     // joined across variation selector 16), gendered and paired people whose
@@ -111,16 +104,17 @@ TEST_F(KitFontsTest, EmojiSequencesComeWholeFromTheColourEmojiFontInEveryFontOfT
 
 TEST_F(KitFontsTest, TextStaysWithTheSystemFontAndSoDoEmojiWithoutAColourEmojiFont)
 {
-    // '#', '*', '©', '‼' and the arrows carry the emoji property but are text
-    // unless a selector asks otherwise.
     // The run has the font set it was given. fonts-noto-core's black-and-white
     // emoji come before the colour ones in the machine's fallbacks;
     // scripts/install-deps.sh installs the package.
-    EXPECT_EQ(QFontDatabase::hasFamily(QStringLiteral("Noto Sans Symbols2")), fontSet() == FontSet::besideNotoCore)
+    const bool withoutEmojiFont = fontSetIs("fonts-without-emoji.conf");
+    EXPECT_EQ(QFontDatabase::hasFamily(QStringLiteral("Noto Sans Symbols2")), fontSetIs("fonts-beside-noto-core.conf"))
         << "TESSAROOM_TEST_FONTCONFIG=" << qPrintable(qEnvironmentVariable("TESSAROOM_TEST_FONTCONFIG"));
-    EXPECT_EQ(QFontDatabase::hasFamily(KitFonts::emojiFamily()), fontSet() != FontSet::withoutEmojiFont);
+    EXPECT_NE(QFontDatabase::hasFamily(KitFonts::emojiFamily()), withoutEmojiFont);
+    // '#', '*', '©', '‼' and the arrows carry the emoji property but are text
+    // unless a selector asks otherwise.
     QStringList texts = {QStringLiteral("Desk 1-9 #* ©®™ ‼ ↔ Straße שלום")};
-    if (fontSet() == FontSet::withoutEmojiFont)
+    if (withoutEmojiFont)
         texts << QStringLiteral("Go 😀");
     for (const QString& text : texts) {
         for (const QFont& font : systemFamilyFonts()) {
