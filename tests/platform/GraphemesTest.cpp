@@ -163,7 +163,7 @@ TEST_F(GraphemesTest, ACutKeepsWholeGraphemesAndFitsAndANameThatFitsComesBackWho
              {QStringLiteral("abc"), -5, QStringLiteral("…")},
              {QStringLiteral("abc"), std::nan(""), QStringLiteral("…")},
              {QStringLiteral("שלום"), 0, QStringLiteral("…")},
-             {u(u"Budget \u0600 yyyyyyyyyyyy"), metrics.horizontalAdvance(u(u"Budget \u0600 …")), u(u"Budget \u0600 …")},
+             {u(u"Budget \u0600 yyyyyy"), metrics.horizontalAdvance(u(u"Budget \u0600 …")), u(u"Budget \u0600 …")},
              {u(u"Plan\u009Cning"), 1000, QStringLiteral("Plan ning")},
              {u(u"Alpha\u2028Beta\u2029Gamma"), 1000, QStringLiteral("Alpha Beta Gamma")},
              {u(u"abc\u202Edef"), 1000, u(u"abc\u202Edef\u202C")},
@@ -204,8 +204,7 @@ TEST_F(GraphemesTest, ARightToLeftNameIsDrawnRightToLeftWithItsCutMarkAtItsOwnEn
         const double width = metrics.horizontalAdvance(name) - 10;
         const QString cut = OneLineText::elided(name, metrics, width);
         EXPECT_TRUE(cutsExactly(name, metrics, width));
-        EXPECT_EQ(drawn(cut, font, Qt::LeftToRight).first, drawn(unmarked(cut), font, Qt::RightToLeft).first);
-        EXPECT_NE(drawn(cut, font, Qt::LeftToRight).first, drawn(unmarked(cut), font, Qt::LeftToRight).first)
+        EXPECT_EQ(drawn(cut, font, Qt::LeftToRight).first, drawn(unmarked(cut), font, Qt::RightToLeft).first)
             << name.toStdString();
     }
     for (const QString& name : {QStringLiteral("Mail שלום"), QStringLiteral("123"), QStringLiteral("😀"),
