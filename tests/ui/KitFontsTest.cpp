@@ -76,10 +76,29 @@ class KitFontsTest : public UiTest {};
 
 // --- emoji ---
 
-TEST_F(KitFontsTest, EmojiSequencesComeWholeFromTheColourEmojiFontInEveryFontOfTheSystemFamily)
+TEST_F(KitFontsTest, TextStaysWithTheSystemFontAndEmojiSequencesComeWholeFromTheColourEmojiFontInEachOfItsFonts)
 {
-    if (fontSetIs("fonts-without-emoji.conf"))
-        GTEST_SKIP() << "no colour emoji font in this font set";
+    // The run has the font set it was given. fonts-noto-core's black-and-white
+    // emoji come before the colour ones in the machine's fallbacks;
+    // scripts/install-deps.sh installs the package.
+    const bool withoutEmojiFont = fontSetIs("fonts-without-emoji.conf");
+    EXPECT_EQ(QFontDatabase::hasFamily(QStringLiteral("Noto Sans Symbols2")), fontSetIs("fonts-beside-noto-core.conf"))
+        << "TESSAROOM_TEST_FONTCONFIG=" << qPrintable(qEnvironmentVariable("TESSAROOM_TEST_FONTCONFIG"));
+    EXPECT_NE(QFontDatabase::hasFamily(KitFonts::emojiFamily()), withoutEmojiFont);
+    // '#', '*', '©', '‼' and the arrows carry the emoji property but are text
+    // unless a selector asks otherwise; without a colour emoji font, emoji too.
+    for (const QString& text :
+         {QStringLiteral("Desk 1-9 #* ©®™ ‼ ↔ Straße שלום"), withoutEmojiFont ? QStringLiteral("Go 😀") : QString()}) {
+        for (const QFont& font : systemFamilyFonts()) {
+            for (const QString& run : runs(text, font)) {
+                EXPECT_TRUE(run.startsWith(KitFonts::systemFamily() + QStringLiteral(": "))) << qPrintable(run);
+                EXPECT_FALSE(run.section(QStringLiteral(": "), 1).split(QLatin1Char(' ')).contains(QStringLiteral("0")))
+                    << qPrintable(text) << " has a missing glyph: " << qPrintable(run);
+            }
+        }
+    }
+    if (withoutEmojiFont)
+        return;
     // Skin tones, people joined with tones, a family, flags (the rainbow one
     // joined across variation selector 16), gendered and paired people whose
     // second half the system font has in black and white, a face the system
@@ -98,31 +117,6 @@ TEST_F(KitFontsTest, EmojiSequencesComeWholeFromTheColourEmojiFontInEveryFontOfT
             expected.sort();
             EXPECT_EQ(shown(runs(QStringLiteral("A") + sequence + QStringLiteral("B"), font)), shown(expected))
                 << qPrintable(sequence) << " in " << qPrintable(font.toString());
-        }
-    }
-}
-
-TEST_F(KitFontsTest, TextStaysWithTheSystemFontAndSoDoEmojiWithoutAColourEmojiFont)
-{
-    // The run has the font set it was given. fonts-noto-core's black-and-white
-    // emoji come before the colour ones in the machine's fallbacks;
-    // scripts/install-deps.sh installs the package.
-    const bool withoutEmojiFont = fontSetIs("fonts-without-emoji.conf");
-    EXPECT_EQ(QFontDatabase::hasFamily(QStringLiteral("Noto Sans Symbols2")), fontSetIs("fonts-beside-noto-core.conf"))
-        << "TESSAROOM_TEST_FONTCONFIG=" << qPrintable(qEnvironmentVariable("TESSAROOM_TEST_FONTCONFIG"));
-    EXPECT_NE(QFontDatabase::hasFamily(KitFonts::emojiFamily()), withoutEmojiFont);
-    // '#', '*', '©', '‼' and the arrows carry the emoji property but are text
-    // unless a selector asks otherwise.
-    QStringList texts = {QStringLiteral("Desk 1-9 #* ©®™ ‼ ↔ Straße שלום")};
-    if (withoutEmojiFont)
-        texts << QStringLiteral("Go 😀");
-    for (const QString& text : texts) {
-        for (const QFont& font : systemFamilyFonts()) {
-            for (const QString& run : runs(text, font)) {
-                EXPECT_TRUE(run.startsWith(KitFonts::systemFamily() + QStringLiteral(": "))) << qPrintable(run);
-                EXPECT_FALSE(run.section(QStringLiteral(": "), 1).split(QLatin1Char(' ')).contains(QStringLiteral("0")))
-                    << qPrintable(text) << " has a missing glyph: " << qPrintable(run);
-            }
         }
     }
 }
