@@ -24,11 +24,10 @@ class GraphemesTest : public PlatformTest {};
 namespace {
 
 // The name's own text of a shown one, without the marks of its direction.
-QString unmarked(QString shown)
+QString unmarked(const QString& shown)
 {
-    if (shown.startsWith(u(u"\u200E\u202B")) && shown.endsWith(u(u"\u202C\u200E")))
-        shown = shown.mid(2).chopped(2);
-    return shown;
+    const bool marked = shown.startsWith(u(u"\u200E\u202B")) && shown.endsWith(u(u"\u202C\u200E"));
+    return marked ? shown.mid(2).chopped(2) : shown;
 }
 
 // Whether elided(name) at width is the whole name shown when that fits, and
@@ -51,10 +50,8 @@ QString unmarked(QString shown)
     const QString kept = text.chopped(1);
     if (!name.startsWith(kept) || !Graphemes::isBoundary(name, kept.size()))
         return failure() << "not whole graphemes of the name's start";
-    if (!kept.isEmpty() && Graphemes::split(kept).last().trimmed().isEmpty())
-        return failure() << "a blank before the ellipsis";
-    if (!kept.isEmpty() && metrics.horizontalAdvance(cut) > width)
-        return failure() << "too wide";
+    if (!kept.isEmpty() && (Graphemes::split(kept).last().trimmed().isEmpty() || metrics.horizontalAdvance(cut) > width))
+        return failure() << "a blank before the ellipsis, or too wide";
     const QStringList graphemes = Graphemes::split(name);
     qsizetype next = Graphemes::count(kept);
     while (next < graphemes.size() && graphemes[next].trimmed().isEmpty())
@@ -69,9 +66,8 @@ QString unmarked(QString shown)
 std::pair<QImage, double> drawn(const QString& text, const QFont& font, Qt::LayoutDirection direction)
 {
     QTextLayout layout(text, font);
-    QTextOption option;
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setTextDirection(direction);
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -187,30 +183,29 @@ TEST_F(GraphemesTest, ARightToLeftNameIsDrawnRightToLeftWithItsCutMarkAtItsOwnEn
     font.setPixelSize(15);
     const QFontMetricsF metrics(font);
     // Its first strong character decides, whatever comes before it.
-    for (const QString& name :
-         {QStringLiteral("פרויקט שלום עולם שלום עולם"), QStringLiteral("مرحبا بالعالم مشروع جديد"),
-          QStringLiteral("שלום Mail 2"), QStringLiteral("😀 שלום עולם"), QStringLiteral("123 שלום"),
-          u(u"\u2067Mail\u2069 שלום")}) {
-        EXPECT_TRUE(OneLineText::isRightToLeft(name)) << name.toStdString();
+    const QStringList rightToLeft = {QStringLiteral("פרויקט שלום עולם שלום עולם"),
+                                     QStringLiteral("مرحبا بالعالم مشروع جديد"), QStringLiteral("שלום Mail 2"),
+                                     QStringLiteral("😀 שלום עולם"), QStringLiteral("123 שלום"), u(u"\u2067Mail\u2069 שלום")};
+    for (const QString& name : rightToLeft + QStringList{QStringLiteral("Mail שלום"), QStringLiteral("123"),
+                                                         QStringLiteral("😀"), u(u"\u2067שלום\u2069 Mail")}) {
+        const bool own = rightToLeft.contains(name);
+        EXPECT_EQ(OneLineText::isRightToLeft(name), own) << name.toStdString();
         const QString shown = OneLineText::shown(name);
-        EXPECT_EQ(shown, u(u"\u200E\u202B") + name + u(u"\u202C\u200E"));
+        EXPECT_EQ(shown, own ? u(u"\u200E\u202B") + name + u(u"\u202C\u200E") : name);
         // Shown again, or cut once shown, it is as it was.
         EXPECT_EQ(OneLineText::shown(shown), shown);
         EXPECT_EQ(OneLineText::elided(shown, metrics, 40), OneLineText::elided(name, metrics, 40));
         // In a left-to-right paragraph, as the app's widgets lay it out, it
-        // looks as it does in a right-to-left one, on a line no taller.
-        EXPECT_TRUE(drawn(shown, font, Qt::LeftToRight) == drawn(name, font, Qt::RightToLeft)) << name.toStdString();
-        // Cut, its "…" comes last, inside the right-to-left run: on the left.
+        // looks as it does in one of its own direction, on a line no taller.
+        const Qt::LayoutDirection direction = own ? Qt::RightToLeft : Qt::LeftToRight;
+        EXPECT_TRUE(drawn(shown, font, Qt::LeftToRight) == drawn(name, font, direction)) << name.toStdString();
+        // Cut, its "…" comes last, inside its own run: on the left when it
+        // reads right to left.
         const double width = metrics.horizontalAdvance(name) - 10;
         const QString cut = OneLineText::elided(name, metrics, width);
         EXPECT_TRUE(cutsExactly(name, metrics, width));
-        EXPECT_EQ(drawn(cut, font, Qt::LeftToRight).first, drawn(unmarked(cut), font, Qt::RightToLeft).first)
+        EXPECT_EQ(drawn(cut, font, Qt::LeftToRight).first, drawn(unmarked(cut), font, direction).first)
             << name.toStdString();
-    }
-    for (const QString& name : {QStringLiteral("Mail שלום"), QStringLiteral("123"), QStringLiteral("😀"),
-                                u(u"\u2067שלום\u2069 Mail")}) {
-        EXPECT_FALSE(OneLineText::isRightToLeft(name)) << name.toStdString();
-        EXPECT_EQ(OneLineText::shown(name), name);
     }
 }
 
