@@ -129,7 +129,9 @@ TEST_F(GraphemesTest, ACutKeepsWholeGraphemesAndFitsAndANameThatFitsComesBackWho
         names << QStringLiteral("Budget ") + mark + QStringLiteral(" yyyyyyyyyyyy");
     names << family + u(u"\U0001F1E9\U0001F1EA").repeated(30) << QStringLiteral("R&D  ") + QString(300, u'm')
           << u(u"\u0645\u0631\u062D\u0628\u0627 ").repeated(80) << u(u"e\u0301").repeated(400);
-    // Long names at widths around their own, to the hundredth of a point.
+    // Those in steps across the width of labels, and long names too at
+    // widths around their own, to the hundredth of a point.
+    const qsizetype stepped = names.size();
     QFont font;
     font.setPixelSize(40);
     const QFontMetricsF large(font);
@@ -139,14 +141,14 @@ TEST_F(GraphemesTest, ACutKeepsWholeGraphemesAndFitsAndANameThatFitsComesBackWho
     EXPECT_EQ(large.horizontalAdvance(OneLineText::shown(arabic)), large.horizontalAdvance(arabic))
         << "the marks take no width";
     for (const QString& name : names) {
-        for (const QFontMetricsF& each : {metrics, large}) {
-            const double exact = each.horizontalAdvance(OneLineText::shown(name));
-            EXPECT_EQ(OneLineText::width(OneLineText::shown(name), each), exact) << "emoji added up as laid out";
-            QList<double> widths{exact + 1, exact, exact - 0.01, exact - 1, exact - 9, exact * 0.9, exact / 2};
-            for (double width = 0; width <= 1400; width += each.height())
+        for (const QFontMetricsF* each : {&metrics, &large}) {
+            const double exact = each->horizontalAdvance(OneLineText::shown(name));
+            EXPECT_EQ(OneLineText::width(OneLineText::shown(name), *each), exact) << "emoji added up as laid out";
+            QList<double> widths{exact + 1, exact, exact - 0.01, exact - 1, exact - 9, exact * 0.9, exact / 2, 300, 30};
+            for (double width = 0; width <= 1400 && each == &metrics && names.indexOf(name) < stepped; width += 11)
                 widths << width;
             for (const double width : widths)
-                EXPECT_TRUE(cutsExactly(name, each, width)) << name.toStdString();
+                EXPECT_TRUE(cutsExactly(name, *each, width)) << name.toStdString();
         }
     }
     // Characters that break a line, and Qt's own cut mark U+009C, show as
