@@ -40,11 +40,6 @@ QStringList runs(const QString& text, const QFont& font)
     return found;
 }
 
-std::string shown(const QStringList& runs)
-{
-    return runs.join(QStringLiteral(" | ")).toStdString();
-}
-
 // The fonts of the system family a surface may draw a name with: the kit's,
 // one a widget makes by the family's name, the application's.
 QList<QFont> systemFamilyFonts()
@@ -115,8 +110,9 @@ TEST_F(KitFontsTest, TextStaysWithTheSystemFontAndEmojiSequencesComeWholeFromThe
         for (const QFont& font : systemFamilyFonts()) {
             QStringList expected = runs(QStringLiteral("AB"), font) << alone;
             expected.sort();
-            EXPECT_EQ(shown(runs(QStringLiteral("A") + sequence + QStringLiteral("B"), font)), shown(expected))
-                << qPrintable(sequence) << " in " << qPrintable(font.toString());
+            const QStringList found = runs(QStringLiteral("A") + sequence + QStringLiteral("B"), font);
+            EXPECT_EQ(found, expected) << qPrintable(sequence) << " in " << qPrintable(font.toString()) << ": "
+                                       << qPrintable(found.join(QStringLiteral(" | ")));
         }
     }
 }
