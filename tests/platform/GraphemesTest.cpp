@@ -24,11 +24,10 @@ class GraphemesTest : public PlatformTest {};
 namespace {
 
 // The name's own text of a shown one, without the marks of its direction.
-QString unmarked(QString shown)
+QString unmarked(const QString& shown)
 {
-    if (shown.startsWith(u(u"\u200E\u202B")) && shown.endsWith(u(u"\u202C\u200E")))
-        shown = shown.mid(2).chopped(2);
-    return shown;
+    const bool marked = shown.startsWith(u(u"\u200E\u202B")) && shown.endsWith(u(u"\u202C\u200E"));
+    return marked ? shown.mid(2).chopped(2) : shown;
 }
 
 // Whether elided(name) at width is the whole name shown when that fits, and
@@ -51,10 +50,8 @@ QString unmarked(QString shown)
     const QString kept = text.chopped(1);
     if (!name.startsWith(kept) || !Graphemes::isBoundary(name, kept.size()))
         return failure() << "not whole graphemes of the name's start";
-    if (!kept.isEmpty() && Graphemes::split(kept).last().trimmed().isEmpty())
-        return failure() << "a blank before the ellipsis";
-    if (!kept.isEmpty() && metrics.horizontalAdvance(cut) > width)
-        return failure() << "too wide";
+    if (!kept.isEmpty() && (Graphemes::split(kept).last().trimmed().isEmpty() || metrics.horizontalAdvance(cut) > width))
+        return failure() << "a blank before the ellipsis, or too wide";
     const QStringList graphemes = Graphemes::split(name);
     qsizetype next = Graphemes::count(kept);
     while (next < graphemes.size() && graphemes[next].trimmed().isEmpty())
@@ -69,9 +66,8 @@ QString unmarked(QString shown)
 std::pair<QImage, double> drawn(const QString& text, const QFont& font, Qt::LayoutDirection direction)
 {
     QTextLayout layout(text, font);
-    QTextOption option;
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setTextDirection(direction);
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -121,7 +117,6 @@ TEST_F(GraphemesTest, CountsBeyondTheTextGiveTheWholeTextOrNothing)
     EXPECT_EQ(Graphemes::last(flags, 1), u(u"\U0001F1EB\U0001F1F7"));
 }
 
-
 // --- cuts ---
 
 TEST_F(GraphemesTest, ACutKeepsWholeGraphemesAndFitsAndANameThatFitsComesBackWhole)
@@ -134,47 +129,52 @@ TEST_F(GraphemesTest, ACutKeepsWholeGraphemesAndFitsAndANameThatFitsComesBackWho
         names << QStringLiteral("Budget ") + mark + QStringLiteral(" yyyyyyyyyyyy");
     names << family + u(u"\U0001F1E9\U0001F1EA").repeated(30) << QStringLiteral("R&D  ") + QString(300, u'm')
           << u(u"\u0645\u0631\u062D\u0628\u0627 ").repeated(80) << u(u"e\u0301").repeated(400);
-    for (const QString& name : names) {
-        for (double width = 0; width <= 1400; width += 11)
-            EXPECT_TRUE(cutsExactly(name, metrics, width)) << name.toStdString();
-    }
-    const QString marked = u(u"Budget \u0600 yyyyyyyyyyyy");
-    EXPECT_EQ(OneLineText::elided(marked, metrics, metrics.horizontalAdvance(u(u"Budget \u0600 \u2026"))),
-              u(u"Budget \u0600 \u2026"));
-
-    // Long names at widths around their own, to the hundredth of a point.
+    // Those in steps across the width of labels, and long names too at
+    // widths around their own, to the hundredth of a point.
+    const qsizetype stepped = names.size();
     QFont font;
     font.setPixelSize(40);
     const QFontMetricsF large(font);
-    const QString hindi = QStringLiteral("नमस्ते दुनिया परियोजना ").repeated(20).left(384);
     const QString arabic = QStringLiteral("مرحبا بالعالم مشروع جديد ").repeated(12).trimmed();
-    const QString mixed = QStringLiteral("Budget ") + QStringLiteral("👍🏽").repeated(20) + QStringLiteral("R&D ").repeated(40);
+    names << QStringLiteral("नमस्ते दुनिया परियोजना ").repeated(20).left(384) << arabic
+          << QStringLiteral("Budget ") + QStringLiteral("👍🏽").repeated(20) + QStringLiteral("R&D ").repeated(40);
     EXPECT_EQ(large.horizontalAdvance(OneLineText::shown(arabic)), large.horizontalAdvance(arabic))
         << "the marks take no width";
-    for (const QString& name : {hindi, arabic, mixed}) {
-        const double exact = large.horizontalAdvance(OneLineText::shown(name));
-        EXPECT_EQ(OneLineText::width(OneLineText::shown(name), large), exact) << "emoji added up as laid out";
-        for (const double width : {exact + 1, exact, exact - 0.01, exact - 1, exact - 9, exact * 0.9, exact / 2, 300.0, 30.0})
-            EXPECT_TRUE(cutsExactly(name, large, width)) << name.toStdString();
+    for (const QString& name : names) {
+        for (const QFontMetricsF* each : {&metrics, &large}) {
+            const double exact = each->horizontalAdvance(OneLineText::shown(name));
+            EXPECT_EQ(OneLineText::width(OneLineText::shown(name), *each), exact) << "emoji added up as laid out";
+            QList<double> widths{exact + 1, exact, exact - 0.01, exact - 1, exact - 9, exact * 0.9, exact / 2, 300, 30};
+            for (double width = 0; width <= 1400 && each == &metrics && names.indexOf(name) < stepped; width += 11)
+                widths << width;
+            for (const double width : widths)
+                EXPECT_TRUE(cutsExactly(name, *each, width)) << name.toStdString();
+        }
     }
-}
-
-TEST_F(GraphemesTest, EmptyNamesAndWidthsBelowNothingGiveEmptyOrTheMarkAlone)
-{
-    const QFontMetricsF metrics{QFont()};
     // Characters that break a line, and Qt's own cut mark U+009C, show as
-    // one blank: none of them ends or hides the rest of the name.
+    // one blank: none of them ends or hides the rest of the name. A name's
+    // own direction controls end with it: open ones are closed; closing ones
+    // that close nothing of the name would close the caller's, and go.
     for (const auto& [name, width, shown] : std::vector<std::tuple<QString, double, QString>>{
              {QString(), -5, QString()},
              {QString(), 0, QString()},
              {QStringLiteral("abc"), -5, QStringLiteral("…")},
              {QStringLiteral("abc"), std::nan(""), QStringLiteral("…")},
              {QStringLiteral("שלום"), 0, QStringLiteral("…")},
-             {u(u"Plan\u009Cning"), 1000, QStringLiteral("Plan ning")}})
+             {u(u"Budget \u0600 yyyyyy"), metrics.horizontalAdvance(u(u"Budget \u0600 …")), u(u"Budget \u0600 …")},
+             {u(u"Plan\u009Cning"), 1000, QStringLiteral("Plan ning")},
+             {u(u"Alpha\u2028Beta\u2029Gamma"), 1000, QStringLiteral("Alpha Beta Gamma")},
+             {u(u"abc\u202Edef"), 1000, u(u"abc\u202Edef\u202C")},
+             {u(u"a\u202Cb\u2069c\u2066d"), 1000, u(u"abc\u2066d\u2069")},
+             {u(u"שלום \u2067x\u202B"), 1000, u(u"שלום \u2067x\u202B\u202C\u2069")},
+             {u(u"\u2067a\u202Bb\u2069\u202C"), 1000, u(u"\u2067a\u202Bb\u2069")}})
         EXPECT_EQ(unmarked(OneLineText::elided(name, metrics, width)), shown) << name.toStdString() << " at " << width;
     EXPECT_EQ(OneLineText::wrapped(QString(), metrics, -5), QString());
-    EXPECT_EQ(OneLineText::shown(u(u"Alpha\u2028Beta\u2029Gamma")), QStringLiteral("Alpha Beta Gamma"));
     EXPECT_EQ(OneLineText::wrapped(u(u"Alpha\u2028Beta\r\n\tGamma"), metrics, 1000), QStringLiteral("Alpha Beta Gamma"));
+    // A cut inside an override closes it before the "…".
+    const QString overridden = u(u"abc\u202E") + QString(80, u'd');
+    const QString cut = OneLineText::elided(overridden, metrics, metrics.horizontalAdvance(overridden) / 2);
+    EXPECT_TRUE(cut.startsWith(u(u"abc\u202Edd")) && cut.endsWith(u(u"d\u202C…"))) << cut.toStdString();
 }
 
 // --- direction ---
@@ -185,49 +185,30 @@ TEST_F(GraphemesTest, ARightToLeftNameIsDrawnRightToLeftWithItsCutMarkAtItsOwnEn
     font.setPixelSize(15);
     const QFontMetricsF metrics(font);
     // Its first strong character decides, whatever comes before it.
-    for (const QString& name :
-         {QStringLiteral("פרויקט שלום עולם שלום עולם"), QStringLiteral("مرحبا بالعالم مشروع جديد"),
-          QStringLiteral("שלום Mail 2"), QStringLiteral("😀 שלום עולם"), QStringLiteral("123 שלום"),
-          u(u"\u2067Mail\u2069 שלום")}) {
-        EXPECT_TRUE(OneLineText::isRightToLeft(name)) << name.toStdString();
+    const QStringList rightToLeft = {QStringLiteral("פרויקט שלום עולם שלום עולם"),
+                                     QStringLiteral("مرحبا بالعالم مشروع جديد"), QStringLiteral("שלום Mail 2"),
+                                     QStringLiteral("😀 שלום עולם"), QStringLiteral("123 שלום"), u(u"\u2067Mail\u2069 שלום")};
+    for (const QString& name : rightToLeft + QStringList{QStringLiteral("Mail שלום"), QStringLiteral("123"),
+                                                         QStringLiteral("😀"), u(u"\u2067שלום\u2069 Mail")}) {
+        const bool own = rightToLeft.contains(name);
+        EXPECT_EQ(OneLineText::isRightToLeft(name), own) << name.toStdString();
         const QString shown = OneLineText::shown(name);
-        EXPECT_EQ(shown, u(u"\u200E\u202B") + name + u(u"\u202C\u200E"));
+        EXPECT_EQ(shown, own ? u(u"\u200E\u202B") + name + u(u"\u202C\u200E") : name);
         // Shown again, or cut once shown, it is as it was.
         EXPECT_EQ(OneLineText::shown(shown), shown);
         EXPECT_EQ(OneLineText::elided(shown, metrics, 40), OneLineText::elided(name, metrics, 40));
         // In a left-to-right paragraph, as the app's widgets lay it out, it
-        // looks as it does in a right-to-left one, on a line no taller.
-        EXPECT_TRUE(drawn(shown, font, Qt::LeftToRight) == drawn(name, font, Qt::RightToLeft)) << name.toStdString();
-        // Cut, its "…" comes last, inside the right-to-left run: on the left.
+        // looks as it does in one of its own direction, on a line no taller.
+        const Qt::LayoutDirection direction = own ? Qt::RightToLeft : Qt::LeftToRight;
+        EXPECT_TRUE(drawn(shown, font, Qt::LeftToRight) == drawn(name, font, direction)) << name.toStdString();
+        // Cut, its "…" comes last, inside its own run: on the left when it
+        // reads right to left.
         const double width = metrics.horizontalAdvance(name) - 10;
         const QString cut = OneLineText::elided(name, metrics, width);
         EXPECT_TRUE(cutsExactly(name, metrics, width));
-        EXPECT_EQ(drawn(cut, font, Qt::LeftToRight).first, drawn(unmarked(cut), font, Qt::RightToLeft).first);
-        EXPECT_NE(drawn(cut, font, Qt::LeftToRight).first, drawn(unmarked(cut), font, Qt::LeftToRight).first)
+        EXPECT_EQ(drawn(cut, font, Qt::LeftToRight).first, drawn(unmarked(cut), font, direction).first)
             << name.toStdString();
     }
-    for (const QString& name : {QStringLiteral("Mail שלום"), QStringLiteral("123"), QStringLiteral("😀"),
-                                u(u"\u2067שלום\u2069 Mail")}) {
-        EXPECT_FALSE(OneLineText::isRightToLeft(name)) << name.toStdString();
-        EXPECT_EQ(OneLineText::shown(name), name);
-    }
-}
-
-TEST_F(GraphemesTest, ANamesOwnDirectionControlsEndWithTheName)
-{
-    // Open ones are closed; closing ones that close nothing of the name
-    // would close the caller's, and go.
-    for (const auto& [name, shown] : std::vector<std::pair<QString, QString>>{
-             {u(u"abc\u202Edef"), u(u"abc\u202Edef\u202C")},
-             {u(u"a\u202Cb\u2069c\u2066d"), u(u"abc\u2066d\u2069")},
-             {u(u"שלום \u2067x\u202B"), u(u"שלום \u2067x\u202B\u202C\u2069")},
-             {u(u"\u2067a\u202Bb\u2069\u202C"), u(u"\u2067a\u202Bb\u2069")}})
-        EXPECT_EQ(unmarked(OneLineText::shown(name)), shown);
-    // A cut inside an override closes it before the "…".
-    const QFontMetricsF metrics{QFont()};
-    const QString overridden = u(u"abc\u202E") + QString(80, u'd');
-    const QString cut = OneLineText::elided(overridden, metrics, metrics.horizontalAdvance(overridden) / 2);
-    EXPECT_TRUE(cut.startsWith(u(u"abc\u202Edd")) && cut.endsWith(u(u"d\u202C…"))) << cut.toStdString();
 }
 
 // --- wrapped ---

@@ -13,19 +13,12 @@
 
 namespace {
 
-// The font set this run draws with: the tests' own, or one that
-// TESSAROOM_TEST_FONTCONFIG names (tests/CMakeLists.txt runs this suite again
-// with each).
-enum class FontSet { testsOwn, besideNotoCore, withoutEmojiFont };
-
-FontSet fontSet()
+// Whether this run draws with the font set of the file TESSAROOM_TEST_FONTCONFIG
+// names (tests/CMakeLists.txt runs this suite again with each); else it has
+// the tests' own.
+bool fontSetIs(const char* file)
 {
-    const QString file = qEnvironmentVariable("TESSAROOM_TEST_FONTCONFIG");
-    if (file.endsWith(QStringLiteral("/fonts-beside-noto-core.conf")))
-        return FontSet::besideNotoCore;
-    if (file.endsWith(QStringLiteral("/fonts-without-emoji.conf")))
-        return FontSet::withoutEmojiFont;
-    return FontSet::testsOwn;
+    return qEnvironmentVariable("TESSAROOM_TEST_FONTCONFIG").endsWith(QStringLiteral("/") + QLatin1String(file));
 }
 
 // Each glyph run of text laid out on one line, "<family>: <glyph indexes>",
@@ -47,11 +40,6 @@ QStringList runs(const QString& text, const QFont& font)
     return found;
 }
 
-std::string shown(const QStringList& runs)
-{
-    return runs.join(QStringLiteral(" | ")).toStdString();
-}
-
 // The fonts of the system family a surface may draw a name with: the kit's,
 // one a widget makes by the family's name, the application's.
 QList<QFont> systemFamilyFonts()
@@ -60,19 +48,6 @@ QList<QFont> systemFamilyFonts()
     plain.setPixelSize(20);
     return {KitFonts::system(13), KitFonts::system(10.5, QFont::DemiBold), KitFonts::system(17, QFont::Bold), plain,
             QApplication::font()};
-}
-
-QStringList emojiFontAlone(const QString& text)
-{
-    QFont font(KitFonts::emojiFamily());
-    font.setStyleStrategy(QFont::NoFontMerging);
-    return runs(text, font);
-}
-
-QByteArray systemFontBytes()
-{
-    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Whether Qt loads the font, keeps its family name (so it stands in for the
@@ -96,49 +71,19 @@ class KitFontsTest : public UiTest {};
 
 // --- emoji ---
 
-TEST_F(KitFontsTest, RunsWithTheFontSetItWasGiven)
+TEST_F(KitFontsTest, TextStaysWithTheSystemFontAndEmojiSequencesComeWholeFromTheColourEmojiFontInEachOfItsFonts)
 {
-    // fonts-noto-core's black-and-white emoji come before the colour ones in
-    // the machine's fallbacks; scripts/install-deps.sh installs the package.
-    EXPECT_EQ(QFontDatabase::hasFamily(QStringLiteral("Noto Sans Symbols2")), fontSet() == FontSet::besideNotoCore)
+    // The run has the font set it was given. fonts-noto-core's black-and-white
+    // emoji come before the colour ones in the machine's fallbacks;
+    // scripts/install-deps.sh installs the package.
+    const bool withoutEmojiFont = fontSetIs("fonts-without-emoji.conf");
+    EXPECT_EQ(QFontDatabase::hasFamily(QStringLiteral("Noto Sans Symbols2")), fontSetIs("fonts-beside-noto-core.conf"))
         << "TESSAROOM_TEST_FONTCONFIG=" << qPrintable(qEnvironmentVariable("TESSAROOM_TEST_FONTCONFIG"));
-    EXPECT_EQ(QFontDatabase::hasFamily(KitFonts::emojiFamily()), fontSet() != FontSet::withoutEmojiFont);
-    EXPECT_TRUE(QFontDatabase::hasFamily(KitFonts::systemFamily()));
-}
-
-TEST_F(KitFontsTest, EmojiSequencesComeWholeFromTheColourEmojiFontInEveryFontOfTheSystemFamily)
-{
-    if (fontSet() == FontSet::withoutEmojiFont)
-        GTEST_SKIP() << "no colour emoji font in this font set";
-    // Skin tones, people joined with tones, a family, flags (the rainbow one
-    // joined across variation selector 16), gendered and paired people whose
-    // second half the system font has in black and white, a face the system
-    // font has too, and a heart that asks for emoji.
-    for (const char16_t* utf16 : {u"👍🏽", u"🧑🏽‍💻", u"👩🏿‍🦰", u"👨‍👩‍👧‍👦", u"🇯🇵", u"🏳️‍🌈", u"🏴󠁧󠁢󠁳󠁣󠁴󠁿", u"🏃‍♀️", u"👨‍❤️‍👨", u"😀", u"❤️"}) {
-        const QString sequence = QString::fromUtf16(utf16);
-        const QStringList alone = emojiFontAlone(sequence);
-        ASSERT_EQ(alone.size(), 1) << qPrintable(sequence);
-        EXPECT_FALSE(alone.first().section(QStringLiteral(": "), 1).contains(QLatin1Char(' ')))
-            << qPrintable(sequence) << " is not one glyph: " << qPrintable(alone.first());
-        for (const QFont& font : systemFamilyFonts())
-            EXPECT_EQ(shown(runs(sequence, font)), shown(alone))
-                << qPrintable(sequence) << " in " << qPrintable(font.toString());
-    }
-    // In a name, between letters.
-    const QStringList name = runs(QStringLiteral("A👍🏽B"), KitFonts::system(13));
-    ASSERT_EQ(name.size(), 2) << shown(name);
-    EXPECT_TRUE(name[0].startsWith(KitFonts::systemFamily() + QStringLiteral(": "))) << qPrintable(name[0]);
-    EXPECT_EQ(name[1].toStdString(), shown(emojiFontAlone(QStringLiteral("👍🏽"))));
-}
-
-TEST_F(KitFontsTest, TextStaysWithTheSystemFontAndSoDoEmojiWithoutAColourEmojiFont)
-{
+    EXPECT_NE(QFontDatabase::hasFamily(KitFonts::emojiFamily()), withoutEmojiFont);
     // '#', '*', '©', '‼' and the arrows carry the emoji property but are text
-    // unless a selector asks otherwise.
-    QStringList texts = {QStringLiteral("Desk 1-9 #* ©®™ ‼ ↔ Straße שלום")};
-    if (fontSet() == FontSet::withoutEmojiFont)
-        texts << QStringLiteral("Go 😀");
-    for (const QString& text : texts) {
+    // unless a selector asks otherwise; without a colour emoji font, emoji too.
+    for (const QString& text :
+         {QStringLiteral("Desk 1-9 #* ©®™ ‼ ↔ Straße שלום"), withoutEmojiFont ? QStringLiteral("Go 😀") : QString()}) {
         for (const QFont& font : systemFamilyFonts()) {
             for (const QString& run : runs(text, font)) {
                 EXPECT_TRUE(run.startsWith(KitFonts::systemFamily() + QStringLiteral(": "))) << qPrintable(run);
@@ -147,13 +92,38 @@ TEST_F(KitFontsTest, TextStaysWithTheSystemFontAndSoDoEmojiWithoutAColourEmojiFo
             }
         }
     }
+    if (withoutEmojiFont)
+        return;
+    // Skin tones, people joined with tones, a family, flags (the rainbow one
+    // joined across variation selector 16), gendered and paired people whose
+    // second half the system font has in black and white, a face the system
+    // font has too, and a heart that asks for emoji.
+    QFont emojiAlone(KitFonts::emojiFamily());
+    emojiAlone.setStyleStrategy(QFont::NoFontMerging);
+    for (const char16_t* utf16 : {u"👍🏽", u"🧑🏽‍💻", u"👩🏿‍🦰", u"👨‍👩‍👧‍👦", u"🇯🇵", u"🏳️‍🌈", u"🏴󠁧󠁢󠁳󠁣󠁴󠁿", u"🏃‍♀️", u"👨‍❤️‍👨", u"😀", u"❤️"}) {
+        const QString sequence = QString::fromUtf16(utf16);
+        const QStringList alone = runs(sequence, emojiAlone);
+        ASSERT_EQ(alone.size(), 1) << qPrintable(sequence);
+        EXPECT_FALSE(alone.first().section(QStringLiteral(": "), 1).contains(QLatin1Char(' ')))
+            << qPrintable(sequence) << " is not one glyph: " << qPrintable(alone.first());
+        // In a name, between letters the font draws as it draws them alone.
+        for (const QFont& font : systemFamilyFonts()) {
+            QStringList expected = runs(QStringLiteral("AB"), font) << alone;
+            expected.sort();
+            const QStringList found = runs(QStringLiteral("A") + sequence + QStringLiteral("B"), font);
+            EXPECT_EQ(found, expected) << qPrintable(sequence) << " in " << qPrintable(font.toString()) << ": "
+                                       << qPrintable(found.join(QStringLiteral(" | ")));
+        }
+    }
 }
 
 // --- character maps ---
 
-TEST_F(KitFontsTest, AnEditedCharacterMapIsWhatTheFontThenMaps)
+TEST_F(KitFontsTest, AnEditedCharacterMapIsWhatTheFontThenMapsAndADamagedFileHasNone)
 {
-    const QByteArray font = systemFontBytes();
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray font = file.readAll();
     auto map = FontCharacterMap::read(font);
     ASSERT_TRUE(map && map->contains(U'A') && map->contains(U'😀'));
     map->erase(U'😀');
@@ -174,12 +144,7 @@ TEST_F(KitFontsTest, AnEditedCharacterMapIsWhatTheFontThenMaps)
     std::erase_if(*map, [](const auto& entry) { return entry.first > 0xFFFF; });
     EXPECT_EQ(FontCharacterMap::read(smallOnly), map);
     EXPECT_TRUE(loadsAndMaps(smallOnly, *map, U'😀'));
-}
 
-TEST_F(KitFontsTest, ADamagedFontFileGivesNoCharacterMap)
-{
-    const QByteArray font = systemFontBytes();
-    ASSERT_FALSE(font.isEmpty());
     // The first table's offset past the end.
     const QByteArray farOffset = QByteArray(font).replace(12 + 8, 4, QByteArray("\xFF\xFF\xFF\x00", 4));
     for (const QByteArray& bytes : {QByteArray(), font.left(11), font.left(200), "ttcf" + font.mid(4), farOffset}) {
