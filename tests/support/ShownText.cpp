@@ -76,7 +76,6 @@ QStringList drawnTexts(const std::function<void(QPainter&)>& paint, QSize size)
     TextCanvas canvas(size);
     QPainter painter(&canvas);
     paint(painter);
-    painter.end();
     return canvas.runs;
 }
 
@@ -114,15 +113,22 @@ QString longName()
         if (&run != shown && line.contains(run) && run.size() > 1 && !first.contains(run))
             return failure("a second line");
     }
-    if (*shown == line)
-        return ::testing::AssertionSuccess();
     const QString kept = shown->chopped(1);
-    if (!shown->endsWith(u'\u2026') || !line.startsWith(kept))
-        return failure("cut without an ellipsis or not at the name's start");
-    if (!platform::Graphemes::isBoundary(line, kept.size()))
-        return failure("cut inside a grapheme");
-    if (!kept.isEmpty() && kept.back().isSpace())
-        return failure("a blank before the ellipsis");
+    if (*shown == line
+        || (shown->endsWith(u'\u2026') && line.startsWith(kept) && platform::Graphemes::isBoundary(line, kept.size())
+            && (kept.isEmpty() || !kept.back().isSpace())))
+        return ::testing::AssertionSuccess();
+    return failure("cut without an ellipsis, off the name's start, inside a grapheme or after a blank");
+}
+
+::testing::AssertionResult eachShowsOnOneLine(const std::function<QStringList(const QString&)>& drawn,
+                                              const QStringList& names)
+{
+    for (const QString& name : names) {
+        ::testing::AssertionResult shown = showsOnOneLine(drawn(name), name);
+        if (!shown)
+            return shown;
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -138,23 +144,22 @@ QLabel* shownToolTip(QWidget& widget, QPoint at)
     return nullptr;
 }
 
-::testing::AssertionResult tipStaysOnTheScreen(QWidget& widget, QPoint at)
+::testing::AssertionResult tipStaysOnTheScreen(QWidget& widget)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint at = widget.rect().center();
     QWidget* window = widget.window();
     window->move(window->pos() + QPoint(area.right() - 5, area.center().y()) - widget.mapToGlobal(at));
     const QLabel* tip = shownToolTip(widget, at);
     if (!tip)
         return ::testing::AssertionFailure() << "no tip shows";
-    const QRect shape = tip->frameGeometry();
     const QFontMetricsF metrics(tip->font());
-    bool linesFit = true;
-    for (const QString& line : tip->text().split(u'\n'))
-        linesFit = linesFit && metrics.horizontalAdvance(line) <= tip->contentsRect().width();
-    if (area.contains(shape) && linesFit)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << (linesFit ? "" : "a line wider than the tip, ") << "tip " << shape.width()
-                                         << "x" << shape.height() << " at " << shape.x() << "," << shape.y()
-                                         << " on a screen " << area.width() << "x" << area.height() << ": "
-                                         << tip->text().left(80).toStdString();
+    for (const QString& line : tip->text().split(u'\n')) {
+        if (metrics.horizontalAdvance(line) > tip->contentsRect().width())
+            return ::testing::AssertionFailure() << "a line wider than the tip: " << line.left(80).toStdString();
+    }
+    const QRect shape = tip->frameGeometry();
+    return area.contains(shape) ? ::testing::AssertionSuccess()
+                                : ::testing::AssertionFailure() << "tip " << shape.width() << "x" << shape.height()
+                                                                << " at " << shape.x() << "," << shape.y();
 }

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPoint>
 #include <QSize>
-#include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -34,10 +33,14 @@ QString longName();
 // graphemes with "…" and no blank before it. The run that shows it is the
 // longest that starts with the name's first grapheme.
 ::testing::AssertionResult showsOnOneLine(const QStringList& runs, const QString& name);
+// Whether every one of names shows so in the runs drawn(name) answers.
+::testing::AssertionResult eachShowsOnOneLine(const std::function<QStringList(const QString&)>& drawn,
+                                              const QStringList& names = awkwardNames() + QStringList{longName()});
 
 // The tooltip shown when the pointer rests at a point of widget; null when
 // none shows.
 QLabel* shownToolTip(QWidget& widget, QPoint at);
-// Whether that tip, with the widget's window moved so the point is at the
-// screen's right edge, lies inside the available area, every line inside it.
-::testing::AssertionResult tipStaysOnTheScreen(QWidget& widget, QPoint at);
+// Whether the tip of the widget's centre, its window moved to put that point
+// at the screen's right edge, lies inside the available area, every line
+// inside the tip.
+::testing::AssertionResult tipStaysOnTheScreen(QWidget& widget);

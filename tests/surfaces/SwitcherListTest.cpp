@@ -15,15 +15,17 @@ namespace {
 
 class SwitcherListTest : public UiTest {
 protected:
+    // Desktop 2 is named "Mail", 4 to 9 have the awkward names and the long one.
     SwitcherListTest()
     {
         QList<Desktop> all;
         for (int i = 1; i <= 12; ++i)
             all.append(desktop(i, SpaceIcon::none(), TileColor::automatic(),
-                               i == 2 ? QStringLiteral("Mail") : QString()));
+                               i == 2 ? QStringLiteral("Mail") : names_.value(i - 4)));
         model_.load(all, {}, all[0].id(), std::nullopt);
     }
 
+    const QStringList names_ = awkwardNames() + QStringList{longName()};
     SwitcherModel model_;
 };
 
@@ -69,17 +71,12 @@ TEST_F(SwitcherListTest, ANamedDesktopWithoutAppsShowsItsNumberAndAnUnnamedOneNo
 
 TEST_F(SwitcherListTest, EveryNameShowsOnOneLineCutBetweenWholeCharacters)
 {
-    const QStringList names = awkwardNames();
-    QList<Desktop> all;
-    for (int i = 0; i < names.size(); ++i)
-        all.append(desktop(i + 1, SpaceIcon::none(), TileColor::automatic(), names[i]));
-    model_.load(all, {}, all[0].id(), std::nullopt);
     SwitcherList list(model_);
-    for (int i = 0; i < names.size(); ++i) {
-        SwitcherRow& row = *list.rows()[i];
+    EXPECT_TRUE(eachShowsOnOneLine([&](const QString& name) {
+        SwitcherRow& row = *list.rows()[3 + names_.indexOf(name)];
         row.resize(300, int(SwitcherRow::height));
-        EXPECT_TRUE(showsOnOneLine(drawnTexts(row), names[i]));
-    }
+        return drawnTexts(row);
+    }));
 }
 
 TEST_F(SwitcherListTest, TheCurrentDesktopIsTaggedCurrentEvenWhenItIsAlsoTheLast)
