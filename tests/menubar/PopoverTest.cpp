@@ -22,7 +22,6 @@
 #include "ui/EditSpaceView.h"
 #include "ui/Glyph.h"
 #include "ui/HotkeyRecorder.h"
-#include "ui/KeyCap.h"
 #include "ui/RecorderButton.h"
 #include "ui/Theme.h"
 #include "ui/ViewEnvironment.h"
@@ -358,13 +357,10 @@ TEST_F(PopoverTest, TheHeaderShowsTrackedTimeFromOneMinute)
     EXPECT_EQ(text(view, QStringLiteral("headerTime")), QStringLiteral("1m"));
     EXPECT_EQ(text(view, QStringLiteral("headerShortcut")), Hotkey::digit(1, Hotkey::defaultModifiers)->display());
 
-    // Desktop 2's own ⌃⌥1 takes the key: it is shown beside desktop 2 only.
+    // Desktop 2's own ⌃⌥1 takes the key (the rows' caps are the app test's).
     SpaceStore::shared().change(12, [](SpaceMeta& meta) { meta.hotkey = Hotkey::digit(1, Hotkey::defaultModifiers); });
     view.reload();
     EXPECT_EQ(child(view, QStringLiteral("headerShortcut")), nullptr);
-    EXPECT_EQ(child(*view.rows()[0], QStringLiteral("keyCap")), nullptr);
-    const auto* cap = child<KeyCap>(*view.rows()[1], QStringLiteral("keyCap"));
-    EXPECT_EQ(cap ? cap->text() : QString(), QStringLiteral("⌃⌥1"));
 }
 
 TEST_F(PopoverTest, TheFooterHasNoJumpBackUntilThereIsAPreviousDesktop)

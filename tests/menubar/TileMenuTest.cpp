@@ -282,9 +282,8 @@ TEST_F(TileMenuTest, EveryItemCarriesWhatANativeMenuNeedsToDrawIt)
 
     // Titles are drawn from pictures kept of them: the menu is as wide and
     // looks as the style itself draws it, pixel for pixel, in every state.
-    const QString family = u(u"\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
-    for (const QString& title : {QStringLiteral("R&D plan"), QStringLiteral("פרויקט שלום עולם"),
-                                 family + QStringLiteral(" Team ") + u(u"\U0001F44D\U0001F3FD\U0001F1EF\U0001F1F5")}) {
+    for (const QString& title :
+         {QStringLiteral("R&D plan"), QStringLiteral("פרויקט שלום עולם"), QStringLiteral("👩‍👩‍👧‍👦 Team 👍🏽🇯🇵")}) {
         QList<MenuItem> items(3); // keyed, disabled, checked
         for (MenuItem& item : items)
             item.title = title;
@@ -295,11 +294,9 @@ TEST_F(TileMenuTest, EveryItemCarriesWhatANativeMenuNeedsToDrawIt)
         std::unique_ptr<QMenu> ours(platform::sim::makeQtMenu(items));
         QMenu plain;
         plain.addActions(ours->actions());
-        for (const bool active : {false, true}) {
-            if (active) {
-                ours->setActiveAction(ours->actions().first());
-                plain.setActiveAction(plain.actions().first());
-            }
+        for (const qsizetype active : {-1, 0}) {
+            ours->setActiveAction(ours->actions().value(active));
+            plain.setActiveAction(ours->actions().value(active));
             EXPECT_EQ(ours->sizeHint(), plain.sizeHint()) << title.toStdString();
             ours->resize(ours->sizeHint());
             plain.resize(plain.sizeHint());

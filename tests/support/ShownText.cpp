@@ -2,7 +2,6 @@
 
 #include "platform/Graphemes.h"
 #include "platform/OneLineText.h"
-#include "support/Literals.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -66,8 +65,6 @@ private:
 
 QStringList drawnTexts(QWidget& widget)
 {
-    if (!widget.testAttribute(Qt::WA_Resized))
-        widget.resize(widget.sizeHint());
     return drawnTexts([&widget](QPainter& painter) { widget.render(&painter); }, widget.size());
 }
 
@@ -83,9 +80,7 @@ QStringList awkwardNames()
 {
     return {QStringLiteral("Line one\nline two\tthree"), QStringLiteral("Plan\u009Cning"),
             QStringLiteral("Alpha\u2028Beta\u2029Gamma"),
-            u(u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466")
-                + u(u"\U0001F1EF\U0001F1F5\U0001F1E9\U0001F1EA\U0001F1E7\U0001F1F7").repeated(8),
-            QStringLiteral("Team            Roadmap")};
+            QStringLiteral("👨‍👩‍👧‍👦") + QStringLiteral("🇯🇵🇩🇪🇧🇷").repeated(8), QStringLiteral("Team            Roadmap")};
 }
 
 QString longName()
@@ -97,6 +92,7 @@ QString longName()
 {
     const QString line = platform::OneLineText::shown(name);
     const QString first = platform::Graphemes::first(line, 1);
+    // The run showing it: the longest that starts with its first grapheme.
     const QString* shown = nullptr;
     for (const QString& run : runs) {
         if (run.startsWith(first) && (!shown || run.size() > shown->size()))

@@ -45,7 +45,7 @@ TEST_F(SwitcherListTest, AFlatRenderingStandsEveryRowWithoutScrolling)
 
 // --- rows ---
 
-TEST_F(SwitcherListTest, ANamedDesktopWithoutAppsShowsItsNumberAndAnUnnamedOneNothingMore)
+TEST_F(SwitcherListTest, ANamedDesktopWithoutAppsShowsItsNumberAndItsNameOnOneLineAndAnUnnamedOneNothingMore)
 {
     SwitcherList list(model_);
     const QList<SwitcherRow*> rows = list.rows();
@@ -57,6 +57,11 @@ TEST_F(SwitcherListTest, ANamedDesktopWithoutAppsShowsItsNumberAndAnUnnamedOneNo
     EXPECT_NE(rows[9]->keyCap(), nullptr);
     EXPECT_EQ(rows[9]->keyCap()->text(), QStringLiteral("0"));
     EXPECT_EQ(rows[10]->keyCap(), nullptr);
+    // Desktops 4 to 9 show their names on one line, cut between whole characters.
+    EXPECT_TRUE(eachShowsOnOneLine([&](const QString& name) {
+        rows[3 + names_.indexOf(name)]->resize(300, int(SwitcherRow::height));
+        return drawnTexts(*rows[3 + names_.indexOf(name)]);
+    }));
 
     // A hotkey on the bare 2 key takes that press before the list sees it;
     // number shortcuts on the bare digits go where the list would.
@@ -67,16 +72,6 @@ TEST_F(SwitcherListTest, ANamedDesktopWithoutAppsShowsItsNumberAndAnUnnamedOneNo
     Settings::shared().setSwitcherHotkey(std::nullopt);
     Settings::shared().setDirectJumpModifiers(0);
     EXPECT_NE(SwitcherList(model_).rows()[1]->keyCap(), nullptr);
-}
-
-TEST_F(SwitcherListTest, EveryNameShowsOnOneLineCutBetweenWholeCharacters)
-{
-    SwitcherList list(model_);
-    EXPECT_TRUE(eachShowsOnOneLine([&](const QString& name) {
-        SwitcherRow& row = *list.rows()[3 + names_.indexOf(name)];
-        row.resize(300, int(SwitcherRow::height));
-        return drawnTexts(row);
-    }));
 }
 
 TEST_F(SwitcherListTest, TheCurrentDesktopIsTaggedCurrentEvenWhenItIsAlsoTheLast)
