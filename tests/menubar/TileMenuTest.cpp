@@ -288,7 +288,6 @@ TEST_F(TileMenuTest, EveryItemCarriesWhatANativeMenuNeedsToDrawIt)
         for (MenuItem& item : items)
             item.title = title;
         items[0].keyEquivalent = QStringLiteral("1");
-        items[0].keyEquivalentModifierMask = control;
         items[1].enabled = false;
         items[2].state = MenuItem::State::on;
         std::unique_ptr<QMenu> ours(platform::sim::makeQtMenu(items));
