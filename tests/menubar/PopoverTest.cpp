@@ -357,7 +357,7 @@ TEST_F(PopoverTest, TheHeaderShowsTrackedTimeFromOneMinute)
     EXPECT_EQ(text(view, QStringLiteral("headerTime")), QStringLiteral("1m"));
     EXPECT_EQ(text(view, QStringLiteral("headerShortcut")), Hotkey::digit(1, Hotkey::defaultModifiers)->display());
 
-    // Desktop 2's own ⌃⌥1 takes the key (the rows' caps are the app test's).
+    // Desktop 2's own ⌃⌥1 takes the key from the header; the app's key test checks the rows.
     SpaceStore::shared().change(12, [](SpaceMeta& meta) { meta.hotkey = Hotkey::digit(1, Hotkey::defaultModifiers); });
     view.reload();
     EXPECT_EQ(child(view, QStringLiteral("headerShortcut")), nullptr);
