@@ -22,7 +22,6 @@
 #include "ui/EditSpaceView.h"
 #include "ui/Glyph.h"
 #include "ui/HotkeyRecorder.h"
-#include "ui/KeyCap.h"
 #include "ui/RecorderButton.h"
 #include "ui/Theme.h"
 #include "ui/ViewEnvironment.h"
@@ -358,14 +357,10 @@ TEST_F(PopoverTest, TheHeaderShowsTrackedTimeFromOneMinute)
     EXPECT_EQ(text(view, QStringLiteral("headerTime")), QStringLiteral("1m"));
     EXPECT_EQ(text(view, QStringLiteral("headerShortcut")), Hotkey::digit(1, Hotkey::defaultModifiers)->display());
 
-    // Desktop 2's own ⌃⌥1 takes the key: it is shown beside desktop 2 only.
+    // Desktop 2's own ⌃⌥1 takes the key from the header; the app's key test checks the rows.
     SpaceStore::shared().change(12, [](SpaceMeta& meta) { meta.hotkey = Hotkey::digit(1, Hotkey::defaultModifiers); });
     view.reload();
     EXPECT_EQ(child(view, QStringLiteral("headerShortcut")), nullptr);
-    EXPECT_EQ(child(*view.rows()[0], QStringLiteral("keyCap")), nullptr);
-    auto* cap = child<KeyCap>(*view.rows()[1], QStringLiteral("keyCap"));
-    ASSERT_NE(cap, nullptr);
-    EXPECT_EQ(cap->text(), QStringLiteral("⌃⌥1"));
 }
 
 TEST_F(PopoverTest, TheFooterHasNoJumpBackUntilThereIsAPreviousDesktop)
@@ -761,35 +756,22 @@ TEST_F(PopoverTest, TheRowEditButtonOpensTheEditor)
 
 // --- awkward input ---
 
-TEST_F(PopoverTest, HugeAndStrangeNamesKeepThePopoverWidth)
+TEST_F(PopoverTest, HugeAndStrangeNamesKeepThePopoverWidthAndShowOnOneLine)
 {
-    addDisplay(QStringLiteral("D1"), {11, 12, 13, 14}, 11);
-    name(11, QString(10000, u'W'));
-    name(12, QStringLiteral("first line\nsecond line"));
-    name(13, QStringLiteral("שולחן עבודה ראשי"));
-    name(14, QStringLiteral("👩‍👩‍👧‍👦🏳️‍🌈 party"));
+    const QStringList names = QStringList{QString(10000, u'W'), QStringLiteral("שולחן עבודה ראשי"),
+                                          QStringLiteral("👩‍👩‍👧‍👦🏳️‍🌈 party")}
+                              + awkwardNames() + QStringList{longName()};
+    oneDisplay(names.size());
+    for (int i = 0; i < names.size(); ++i)
+        name(11 + i, names[i]);
     MenuPopoverView& view = open();
     EXPECT_EQ(view.listPage()->width(), MenuPopoverView::popoverWidth);
     for (PopoverSpaceRow* row : view.rows())
         EXPECT_LE(row->width(), MenuPopoverView::popoverWidth);
-    EXPECT_FALSE(text(*view.rows()[1], QStringLiteral("nameLabel")).contains(u'\n'));
+    EXPECT_TRUE(eachShowsOnOneLine([&](const QString& one) { return drawnTexts(*view.rows()[names.indexOf(one)]); },
+                                   names));
+    EXPECT_TRUE(tipStaysOnTheScreen(*view.strip()->tile(names.size() - 1)));
     savePicture(render(view), QStringLiteral("popover-names.png"));
-}
-
-TEST_F(PopoverTest, EveryNameShowsOnOneLineInItsRowAndALongNameTipStaysOnTheScreen)
-{
-    const QStringList names = awkwardNames() + QStringList{longName()};
-    QList<quint64> ids;
-    for (int i = 0; i < names.size(); ++i)
-        ids.append(quint64(11 + i));
-    addDisplay(QStringLiteral("D1"), ids, 11);
-    for (int i = 0; i < names.size(); ++i)
-        name(11 + i, names[i]);
-    MenuPopoverView& view = open();
-    for (int i = 0; i < names.size(); ++i)
-        EXPECT_TRUE(showsOnOneLine(drawnTexts(*view.rows()[i]), names[i]));
-    QWidget* tile = view.strip()->tile(names.size() - 1);
-    EXPECT_TRUE(tipStaysOnTheScreen(*tile, tile->rect().center()));
 }
 
 TEST_F(PopoverTest, FortyDesktopsOnADisplayAllBecomeRows)

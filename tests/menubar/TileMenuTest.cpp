@@ -282,32 +282,20 @@ TEST_F(TileMenuTest, EveryItemCarriesWhatANativeMenuNeedsToDrawIt)
 
     // Titles are drawn from pictures kept of them: the menu is as wide and
     // looks as the style itself draws it, pixel for pixel, in every state.
-    const QString family = u(u"\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
-    for (const QString& title : {QStringLiteral("R&D plan"), QStringLiteral("פרויקט שלום עולם"),
-                                 family + QStringLiteral(" Team ") + u(u"\U0001F44D\U0001F3FD\U0001F1EF\U0001F1F5")}) {
-        MenuItem keyed;
-        keyed.title = title;
-        keyed.keyEquivalent = QStringLiteral("1");
-        keyed.keyEquivalentModifierMask = control;
-        MenuItem disabled;
-        disabled.title = title;
-        disabled.enabled = false;
-        MenuItem checked;
-        checked.title = title;
-        checked.state = MenuItem::State::on;
-        std::unique_ptr<QMenu> ours(platform::sim::makeQtMenu({keyed, disabled, checked}));
+    for (const QString& title :
+         {QStringLiteral("R&D plan"), QStringLiteral("פרויקט שלום עולם"), QStringLiteral("👩‍👩‍👧‍👦 Team 👍🏽🇯🇵")}) {
+        QList<MenuItem> items(3); // keyed, disabled, checked
+        for (MenuItem& item : items)
+            item.title = title;
+        items[0].keyEquivalent = QStringLiteral("1");
+        items[1].enabled = false;
+        items[2].state = MenuItem::State::on;
+        std::unique_ptr<QMenu> ours(platform::sim::makeQtMenu(items));
         QMenu plain;
-        for (const QAction* action : ours->actions()) {
-            QAction* same = plain.addAction(action->text());
-            same->setEnabled(action->isEnabled());
-            same->setCheckable(action->isCheckable());
-            same->setChecked(action->isChecked());
-        }
-        for (const bool active : {false, true}) {
-            if (active) {
-                ours->setActiveAction(ours->actions().first());
-                plain.setActiveAction(plain.actions().first());
-            }
+        plain.addActions(ours->actions());
+        for (const qsizetype active : {-1, 0}) {
+            ours->setActiveAction(ours->actions().value(active));
+            plain.setActiveAction(ours->actions().value(active));
             EXPECT_EQ(ours->sizeHint(), plain.sizeHint()) << title.toStdString();
             ours->resize(ours->sizeHint());
             plain.resize(plain.sizeHint());

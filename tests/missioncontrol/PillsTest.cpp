@@ -83,7 +83,7 @@ TEST_F(PillsTest, ThumbnailPillsSitBelowOrInsideThePreview)
     EXPECT_LT(view.measured().begin()->second.metrics.width, 80);
 }
 
-TEST_F(PillsTest, TextLimitsOnThumbnailsAndLabels)
+TEST_F(PillsTest, TextLimitsOnThumbnailsAndLabelsKeepEveryNameOnOneLine)
 {
     name(1, QString(80, QLatin1Char('W')));
     view.setPills({thumbnailPill(1, 70)}, false);
@@ -92,6 +92,16 @@ TEST_F(PillsTest, TextLimitsOnThumbnailsAndLabels)
     EXPECT_EQ(view.measured().begin()->second.metrics.textWidth, 284);
     view.setPills({labelPill(1)}, false);
     EXPECT_EQ(view.measured().begin()->second.metrics.textWidth, 260);
+    const QFont font = Theme::font(PillsView::fontSize * settings().mcScale(), QFont::DemiBold);
+    EXPECT_TRUE(eachShowsOnOneLine([&](const QString& pasted) {
+        name(1, pasted);
+        view.setPills({thumbnailPill(1, 120)}, false);
+        const PillsView::Measured& shown = view.measured().begin()->second;
+        const auto paint = [&](QPainter& painter) {
+            PillPainter::draw(painter, QSizeF(200, 60), desktop(1), shown.text, font, nullptr, shown.metrics);
+        };
+        return drawnTexts(paint, QSize(200, 60));
+    }));
 }
 
 TEST_F(PillsTest, NumberSettingPutsTheNumberFirstAlsoInPresentationMode)
@@ -296,24 +306,6 @@ TEST_F(PillsTest, PictureShowsTheColourTheCentredTextAndAnEllipsis)
     EXPECT_GE(whiteLeft, 12 + 29);
     EXPECT_LE(whiteRight, 12 + 29 + 62 + 1);
     EXPECT_GT(whiteRight, 12 + 29 + 40);
-}
-
-TEST_F(PillsTest, EveryNameShowsOnOneLineInItsPill)
-{
-    for (const QString& pasted : awkwardNames() + QStringList{longName()}) {
-        name(1, pasted);
-        view.setPills({thumbnailPill(1, 120)}, false);
-        const PillsView::Measured& measured = view.measured().begin()->second;
-        const QFont font = Theme::font(PillsView::fontSize * settings().mcScale(), QFont::DemiBold);
-        const QSizeF size(measured.metrics.width + 2 * PillPainter::margin,
-                          measured.metrics.height + 2 * PillPainter::margin);
-        const QStringList runs = drawnTexts(
-            [&](QPainter& painter) {
-                PillPainter::draw(painter, size, desktop(1), measured.text, font, nullptr, measured.metrics);
-            },
-            size.toSize());
-        EXPECT_TRUE(showsOnOneLine(runs, pasted));
-    }
 }
 
 // --- the panel ------------------------------------------------------------------------------

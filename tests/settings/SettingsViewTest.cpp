@@ -245,37 +245,28 @@ TEST_F(SettingsViewTest, WithNoDesktopsTheCountsAreZeroAndTheStripIsEmpty)
     EXPECT_EQ(view.tabs().size(), 8);
 }
 
-TEST_F(SettingsViewTest, HeaderTilesShowNameOrNumberAndTheirTooltip)
+TEST_F(SettingsViewTest, HeaderTilesShowNameOrNumberOnOneLineAndTheirTooltip)
 {
-    layOut({3}, 2);
+    const QStringList names = awkwardNames() + QStringList{longName()};
+    layOut({3 + int(names.size())}, 2);
     store(1, named("Code"));
+    for (int i = 0; i < names.size(); ++i)
+        store(4 + i, named(names[i]));
     SettingsView view(model_, services());
     const QList<HeroTile*>& tiles = view.heroStrip()->tiles();
-    ASSERT_EQ(tiles.size(), 3);
+    ASSERT_EQ(tiles.size(), 3 + names.size());
     EXPECT_EQ(tiles[0]->caption(), "Code");
     EXPECT_EQ(tiles[0]->toolTip(), QStringLiteral("Code \u00b7 click to edit"));
     EXPECT_EQ(tiles[1]->caption(), "2");
     EXPECT_EQ(tiles[1]->toolTip(), QStringLiteral("Desktop 2 \u00b7 click to edit"));
     EXPECT_EQ(tiles[0]->width(), 58);
+    EXPECT_TRUE(eachShowsOnOneLine([&](const QString& one) { return drawnTexts(*tiles[3 + names.indexOf(one)]); }));
+    EXPECT_TRUE(tipStaysOnTheScreen(*tiles.last()));
 
     Settings::shared().setPresenting(true);
     clock().runPending();
     EXPECT_EQ(tiles[0]->caption(), "1");
     EXPECT_EQ(tiles[0]->toolTip(), QStringLiteral("Desktop 1 \u00b7 click to edit"));
-}
-
-TEST_F(SettingsViewTest, EveryHeaderCaptionShowsOnOneLineAndALongNameTipStaysOnTheScreen)
-{
-    const QStringList names = awkwardNames() + QStringList{longName()};
-    layOut({int(names.size())});
-    for (int i = 0; i < names.size(); ++i)
-        store(i + 1, named(names[i]));
-    SettingsView view(model_, services());
-    const QList<HeroTile*>& tiles = view.heroStrip()->tiles();
-    ASSERT_EQ(tiles.size(), names.size());
-    for (int i = 0; i < names.size(); ++i)
-        EXPECT_TRUE(showsOnOneLine(drawnTexts(*tiles[i]), names[i]));
-    EXPECT_TRUE(tipStaysOnTheScreen(*tiles.last(), tiles.last()->tileRect().center().toPoint()));
 }
 
 TEST_F(SettingsViewTest, TheCurrentTileHasAWhiteBorderAndHoverGrowsATile)

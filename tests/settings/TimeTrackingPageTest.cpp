@@ -82,46 +82,38 @@ TEST_F(TimeTrackingPageTest, ToggleAndIdlePickerWriteTheirSettingsAndFollowThem)
 
 // --- totals --------------------------------------------------------------------
 
-TEST_F(TimeTrackingPageTest, RowsShowNamesDurationsAndSharesOfAllTime)
+TEST_F(TimeTrackingPageTest, RowsShowNamesOnOneLineDurationsAndSharesOfAllTime)
 {
-    layOut({3});
+    const QStringList names = awkwardNames() + QStringList{longName()};
+    layOut({3 + int(names.size())});
     store(1, timed("Code", 3725.9));
     store(2, timed({}, 59.9));
+    for (int i = 0; i < names.size(); ++i)
+        store(4 + i, timed(names[i], 60));
     TimeTrackingPage page(services());
     page.resize(824, page.sizeHint().height());
     render(page);
-    ASSERT_EQ(page.totals().size(), 3);
-    EXPECT_EQ(page.totals()[0]->nameLabel()->text(), "Code");
-    EXPECT_EQ(page.totals()[1]->nameLabel()->text(), "Desktop 2");
-    EXPECT_EQ(durations(page), QStringList({"1h 2m", "59s", "0s"}));
+    const QList<TimeTotalsRow*>& rows = page.totals();
+    ASSERT_EQ(rows.size(), 3 + names.size());
+    EXPECT_EQ(rows[0]->nameLabel()->text(), "Code");
+    EXPECT_EQ(rows[1]->nameLabel()->text(), "Desktop 2");
+    EXPECT_EQ(durations(page), QStringList({"1h 2m", "59s", "0s"}) + QStringList(names.size(), "1m"));
+    // Each name on one line of a row as high as any; only a cut one has a tip.
+    EXPECT_TRUE(eachShowsOnOneLine([&](const QString& one) {
+        TimeTotalsRow& row = *rows[3 + names.indexOf(one)];
+        EXPECT_EQ(row.height(), rows[0]->height());
+        return drawnTexts(row);
+    }));
+    EXPECT_TRUE(rows.last()->nameLabel()->toolTip().startsWith(QStringLiteral("Start xxx")));
+    EXPECT_TRUE(tipStaysOnTheScreen(*rows.last()->nameLabel()));
+    EXPECT_TRUE(rows[0]->nameLabel()->toolTip().isEmpty());
 
-    const double total = 3725.9 + 59.9;
-    const TimeBar* first = page.totals()[0]->bar();
+    const double total = 3725.9 + 59.9 + 60 * names.size();
+    const TimeBar* first = rows[0]->bar();
     EXPECT_GT(first->width(), 100);
     EXPECT_NEAR(first->fillWidth(), first->width() * 3725.9 / total, 1e-9);
-    EXPECT_DOUBLE_EQ(page.totals()[2]->bar()->fillWidth(), 4);
+    EXPECT_DOUBLE_EQ(rows[2]->bar()->fillWidth(), 4);
     keep(page, "time_tracking");
-}
-
-TEST_F(TimeTrackingPageTest, EveryNameTakesOneLineOfItsRowAndALongOneShowsWholeInItsTip)
-{
-    const QStringList names = awkwardNames() + QStringList{longName()};
-    layOut({int(names.size()) + 1});
-    for (int i = 0; i < names.size(); ++i)
-        store(i + 1, timed(names[i], 60));
-    TimeTrackingPage page(services());
-    page.resize(824, page.sizeHint().height());
-    const QList<TimeTotalsRow*>& rows = page.totals();
-    ASSERT_EQ(rows.size(), names.size() + 1);
-    const TimeTotalsRow& plain = *rows.last();
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_TRUE(showsOnOneLine(drawnTexts(*rows[i]), names[i]));
-        EXPECT_EQ(rows[i]->height(), plain.height());
-    }
-    QLabel& longOne = *rows[names.size() - 1]->nameLabel();
-    EXPECT_TRUE(longOne.toolTip().startsWith(QStringLiteral("Start xxx")));
-    EXPECT_TRUE(tipStaysOnTheScreen(longOne, QPoint(10, 5)));
-    EXPECT_TRUE(plain.nameLabel()->toolTip().isEmpty());
 }
 
 TEST_F(TimeTrackingPageTest, NothingTrackedShowsStubsAndZeroDurations)

@@ -2,7 +2,6 @@
 
 #include "platform/Graphemes.h"
 #include "platform/OneLineText.h"
-#include "support/Literals.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -66,8 +65,6 @@ private:
 
 QStringList drawnTexts(QWidget& widget)
 {
-    if (!widget.testAttribute(Qt::WA_Resized))
-        widget.resize(widget.sizeHint());
     return drawnTexts([&widget](QPainter& painter) { widget.render(&painter); }, widget.size());
 }
 
@@ -76,7 +73,6 @@ QStringList drawnTexts(const std::function<void(QPainter&)>& paint, QSize size)
     TextCanvas canvas(size);
     QPainter painter(&canvas);
     paint(painter);
-    painter.end();
     return canvas.runs;
 }
 
@@ -84,9 +80,7 @@ QStringList awkwardNames()
 {
     return {QStringLiteral("Line one\nline two\tthree"), QStringLiteral("Plan\u009Cning"),
             QStringLiteral("Alpha\u2028Beta\u2029Gamma"),
-            u(u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466")
-                + u(u"\U0001F1EF\U0001F1F5\U0001F1E9\U0001F1EA\U0001F1E7\U0001F1F7").repeated(8),
-            QStringLiteral("Team            Roadmap")};
+            QStringLiteral("👨‍👩‍👧‍👦") + QStringLiteral("🇯🇵🇩🇪🇧🇷").repeated(8), QStringLiteral("Team            Roadmap")};
 }
 
 QString longName()
@@ -98,6 +92,7 @@ QString longName()
 {
     const QString line = platform::OneLineText::shown(name);
     const QString first = platform::Graphemes::first(line, 1);
+    // The run showing it: the longest that starts with its first grapheme.
     const QString* shown = nullptr;
     for (const QString& run : runs) {
         if (run.startsWith(first) && (!shown || run.size() > shown->size()))
@@ -114,15 +109,22 @@ QString longName()
         if (&run != shown && line.contains(run) && run.size() > 1 && !first.contains(run))
             return failure("a second line");
     }
-    if (*shown == line)
-        return ::testing::AssertionSuccess();
     const QString kept = shown->chopped(1);
-    if (!shown->endsWith(u'\u2026') || !line.startsWith(kept))
-        return failure("cut without an ellipsis or not at the name's start");
-    if (!platform::Graphemes::isBoundary(line, kept.size()))
-        return failure("cut inside a grapheme");
-    if (!kept.isEmpty() && kept.back().isSpace())
-        return failure("a blank before the ellipsis");
+    if (*shown == line
+        || (shown->endsWith(u'\u2026') && line.startsWith(kept) && platform::Graphemes::isBoundary(line, kept.size())
+            && (kept.isEmpty() || !kept.back().isSpace())))
+        return ::testing::AssertionSuccess();
+    return failure("cut without an ellipsis, off the name's start, inside a grapheme or after a blank");
+}
+
+::testing::AssertionResult eachShowsOnOneLine(const std::function<QStringList(const QString&)>& drawn,
+                                              const QStringList& names)
+{
+    for (const QString& name : names) {
+        ::testing::AssertionResult shown = showsOnOneLine(drawn(name), name);
+        if (!shown)
+            return shown;
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -138,23 +140,22 @@ QLabel* shownToolTip(QWidget& widget, QPoint at)
     return nullptr;
 }
 
-::testing::AssertionResult tipStaysOnTheScreen(QWidget& widget, QPoint at)
+::testing::AssertionResult tipStaysOnTheScreen(QWidget& widget)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint at = widget.rect().center();
     QWidget* window = widget.window();
     window->move(window->pos() + QPoint(area.right() - 5, area.center().y()) - widget.mapToGlobal(at));
     const QLabel* tip = shownToolTip(widget, at);
     if (!tip)
         return ::testing::AssertionFailure() << "no tip shows";
-    const QRect shape = tip->frameGeometry();
     const QFontMetricsF metrics(tip->font());
-    bool linesFit = true;
-    for (const QString& line : tip->text().split(u'\n'))
-        linesFit = linesFit && metrics.horizontalAdvance(line) <= tip->contentsRect().width();
-    if (area.contains(shape) && linesFit)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << (linesFit ? "" : "a line wider than the tip, ") << "tip " << shape.width()
-                                         << "x" << shape.height() << " at " << shape.x() << "," << shape.y()
-                                         << " on a screen " << area.width() << "x" << area.height() << ": "
-                                         << tip->text().left(80).toStdString();
+    for (const QString& line : tip->text().split(u'\n')) {
+        if (metrics.horizontalAdvance(line) > tip->contentsRect().width())
+            return ::testing::AssertionFailure() << "a line wider than the tip: " << line.left(80).toStdString();
+    }
+    const QRect shape = tip->frameGeometry();
+    return area.contains(shape) ? ::testing::AssertionSuccess()
+                                : ::testing::AssertionFailure() << "tip " << shape.width() << "x" << shape.height()
+                                                                << " at " << shape.x() << "," << shape.y();
 }

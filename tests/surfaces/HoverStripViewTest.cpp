@@ -134,23 +134,18 @@ TEST_F(HoverStripViewTest, HoveringGrowsTheTileAndAnIconOverItsNeighbours)
     EXPECT_EQ(tile.children().last(), first);
 }
 
-TEST_F(HoverStripViewTest, TooltipsNameTheDesktopAndTheApp)
+TEST_F(HoverStripViewTest, TooltipsNameTheDesktopAndTheAppAndEveryNameShowsOnOneLine)
 {
     HoverStripItem tile(desktop(4, SpaceIcon::none(), TileColor::automatic(), QStringLiteral("Design")), {app(7)}, {},
                         {});
     EXPECT_EQ(tile.toolTip(), QStringLiteral("Design · Desktop 4"));
     EXPECT_EQ(tile.appIcons()[0]->toolTip(), QStringLiteral("Open App 7 here"));
-}
-
-TEST_F(HoverStripViewTest, ANameShowsOnOneLineCutBetweenWholeCharactersAndALongOnesTipStaysOnTheScreen)
-{
-    for (const QString& name : awkwardNames() + QStringList{longName()}) {
-        HoverStripItem tile(desktop(4, SpaceIcon::none(), TileColor::automatic(), name), {}, {}, {});
-        EXPECT_TRUE(showsOnOneLine(drawnTexts(tile), name));
-        if (name == longName()) {
-            EXPECT_TRUE(tipStaysOnTheScreen(tile, QPoint(10, 10)));
-        }
-    }
+    EXPECT_TRUE(eachShowsOnOneLine([&](const QString& name) {
+        HoverStripItem named(desktop(4, SpaceIcon::none(), TileColor::automatic(), name), {}, {}, {});
+        return drawnTexts(named);
+    }));
+    HoverStripItem longOne(desktop(4, SpaceIcon::none(), TileColor::automatic(), longName()), {}, {}, {});
+    EXPECT_TRUE(tipStaysOnTheScreen(longOne));
 }
 
 // --- the strip and its panel ---

@@ -116,12 +116,12 @@ TEST_F(NotchPanelTest, HugeNameIsCappedAtThreeHundredAndEveryNameShowsOnOneLineW
     EXPECT_EQ(panel.frame(), QRectF(662 + 40 - 300, 944, 300, 38));
     keepRender(render(*panel.host(), Qt::white, 2), QStringLiteral("notch-long-name"));
     panel.setDoor(true);
-    for (const QString& pasted : awkwardNames() + QStringList{longName()}) {
+    EXPECT_TRUE(eachShowsOnOneLine([&](const QString& pasted) {
         name(1, pasted);
         panel.show(notch, desktopNumber(1), NotchSide::left, NotchContent::iconAndName);
-        EXPECT_TRUE(showsOnOneLine(drawnTexts(*panel.host()), pasted));
-    }
-    EXPECT_TRUE(tipStaysOnTheScreen(*panel.host(), QPoint(20, 10)));
+        return drawnTexts(*panel.host());
+    }));
+    EXPECT_TRUE(tipStaysOnTheScreen(*panel.host()));
 }
 
 TEST_F(NotchPanelTest, LabelIsBlackWithOnlyTheOuterBottomCornerRounded)

@@ -239,9 +239,15 @@ TEST_F(SwitchHUDTest, AWideCardIsCutToTheScreenWidthButNeverInHeight)
     const QSizeF fitting = HUDContent(panel->state(), true).fittingSize();
     EXPECT_NEAR(panel->frame().width(), 400, 1);
     EXPECT_NEAR(panel->frame().height(), fitting.height() + HUDPanel::padding, 1);
-    // The name is cut on one line to fit.
+    // The name is cut on one line to fit, and so is every other.
     const HUDContent::Lines lines = panel->content().lines(400);
     EXPECT_TRUE(lines.name.endsWith(QStringLiteral("\u2026")));
+    EXPECT_TRUE(eachShowsOnOneLine([&](const QString& name) {
+        hud.show(named(1, name), primaryUUID);
+        advance(1);
+        panel->content().resize(panel->size());
+        return drawnTexts(panel->content());
+    }));
 }
 
 TEST_F(SwitchHUDTest, PreviewShowsTheActiveDesktopUnderItsOwnKey)
@@ -317,10 +323,11 @@ TEST_F(SwitchHUDTest, ALongToastGrowsWiderToShowItsWholeTextOnTwoLines)
     EXPECT_GT(panel->frame().width(), usual);
     EXPECT_LE(panel->frame().width(), platform::Screens::mainScreen()->frame.width());
 
-    // A short one keeps its natural width, on one line.
+    // A short one keeps its natural width, on one line: a pasted break is a blank.
     hud.toast(QStringLiteral("Short"), QStringLiteral("link"));
-    EXPECT_EQ(panel->content().lines(panel->width()).toast, QStringList{QStringLiteral("Short")});
     EXPECT_LT(panel->frame().width(), usual - 300);
+    hud.toast(QStringLiteral("Short\nand\tsweet"), QStringLiteral("link"));
+    EXPECT_EQ(panel->content().lines(panel->width()).toast, QStringList{QStringLiteral("Short and sweet")});
 }
 
 TEST_F(SwitchHUDTest, AToastTooLongForTheScreenTakesMoreLinesAndIsNeverCut)
@@ -340,24 +347,6 @@ TEST_F(SwitchHUDTest, AToastTooLongForTheScreenTakesMoreLinesAndIsNeverCut)
     const QRectF card = panel->content().cardRect();
     EXPECT_GE(card.left(), 0);
     EXPECT_LE(card.right(), panel->width());
-}
-
-TEST_F(SwitchHUDTest, EveryNameShowsOnOneLineInTheTagAndInAToast)
-{
-    World::shared().setDisplayFrame(primaryUUID, QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 280));
-    for (const QString& name : awkwardNames() + QStringList{longName()}) {
-        hud.show(named(1, name), primaryUUID);
-        advance(1);
-        HUDPanel* panel = hud.panel(primaryUUID);
-        ASSERT_TRUE(panel);
-        panel->content().resize(panel->size());
-        EXPECT_TRUE(showsOnOneLine(drawnTexts(panel->content()), name));
-    }
-    // A toast quoting a name breaks its lines only where the toast wraps.
-    hud.toast(QStringLiteral("Moved Mail to Line one\nline two\tthree"), QStringLiteral("link"));
-    HUDPanel* toast = hud.panel(SwitchHUD::toastKey);
-    ASSERT_TRUE(toast);
-    EXPECT_EQ(shownText(*toast), QStringLiteral("Moved Mail to Line one line two three"));
 }
 
 TEST_F(SwitchHUDTest, TheLargeSizeScalesTheCardButNotTheOuterPadding)

@@ -15,15 +15,17 @@ namespace {
 
 class SwitcherListTest : public UiTest {
 protected:
+    // Desktop 2 is named "Mail", 4 to 9 have the awkward names and the long one.
     SwitcherListTest()
     {
         QList<Desktop> all;
         for (int i = 1; i <= 12; ++i)
             all.append(desktop(i, SpaceIcon::none(), TileColor::automatic(),
-                               i == 2 ? QStringLiteral("Mail") : QString()));
+                               i == 2 ? QStringLiteral("Mail") : names_.value(i - 4)));
         model_.load(all, {}, all[0].id(), std::nullopt);
     }
 
+    const QStringList names_ = awkwardNames() + QStringList{longName()};
     SwitcherModel model_;
 };
 
@@ -43,7 +45,7 @@ TEST_F(SwitcherListTest, AFlatRenderingStandsEveryRowWithoutScrolling)
 
 // --- rows ---
 
-TEST_F(SwitcherListTest, ANamedDesktopWithoutAppsShowsItsNumberAndAnUnnamedOneNothingMore)
+TEST_F(SwitcherListTest, ANamedDesktopWithoutAppsShowsItsNumberAndItsNameOnOneLineAndAnUnnamedOneNothingMore)
 {
     SwitcherList list(model_);
     const QList<SwitcherRow*> rows = list.rows();
@@ -55,6 +57,11 @@ TEST_F(SwitcherListTest, ANamedDesktopWithoutAppsShowsItsNumberAndAnUnnamedOneNo
     EXPECT_NE(rows[9]->keyCap(), nullptr);
     EXPECT_EQ(rows[9]->keyCap()->text(), QStringLiteral("0"));
     EXPECT_EQ(rows[10]->keyCap(), nullptr);
+    // Desktops 4 to 9 show their names on one line, cut between whole characters.
+    EXPECT_TRUE(eachShowsOnOneLine([&](const QString& name) {
+        rows[3 + names_.indexOf(name)]->resize(300, int(SwitcherRow::height));
+        return drawnTexts(*rows[3 + names_.indexOf(name)]);
+    }));
 
     // A hotkey on the bare 2 key takes that press before the list sees it;
     // number shortcuts on the bare digits go where the list would.
@@ -65,21 +72,6 @@ TEST_F(SwitcherListTest, ANamedDesktopWithoutAppsShowsItsNumberAndAnUnnamedOneNo
     Settings::shared().setSwitcherHotkey(std::nullopt);
     Settings::shared().setDirectJumpModifiers(0);
     EXPECT_NE(SwitcherList(model_).rows()[1]->keyCap(), nullptr);
-}
-
-TEST_F(SwitcherListTest, EveryNameShowsOnOneLineCutBetweenWholeCharacters)
-{
-    const QStringList names = awkwardNames();
-    QList<Desktop> all;
-    for (int i = 0; i < names.size(); ++i)
-        all.append(desktop(i + 1, SpaceIcon::none(), TileColor::automatic(), names[i]));
-    model_.load(all, {}, all[0].id(), std::nullopt);
-    SwitcherList list(model_);
-    for (int i = 0; i < names.size(); ++i) {
-        SwitcherRow& row = *list.rows()[i];
-        row.resize(300, int(SwitcherRow::height));
-        EXPECT_TRUE(showsOnOneLine(drawnTexts(row), names[i]));
-    }
 }
 
 TEST_F(SwitcherListTest, TheCurrentDesktopIsTaggedCurrentEvenWhenItIsAlsoTheLast)
