@@ -13,7 +13,6 @@
 #include "support/ForkedChild.h"
 #include "support/LockElsewhere.h"
 #include "support/ProcessHandle.h"
-#include "support/ReachableCopies.h"
 #include "support/TestProcesses.h"
 #include "update/TemporaryWork.h"
 
@@ -230,14 +229,12 @@ protected:
         QString program = QStringLiteral(TESSAROOM_UPDATE_INSTALLER);
         QStringList command;
         if (asUser) {
-            EXPECT_TRUE(installerCopies_) << "whyNotInstallAs() was not asked";
+            EXPECT_FALSE(toolCopies_.isEmpty()) << "whyNotInstallAs() was not asked";
             command = TestProcesses::asMachineUser(*asUser);
             if (!changes.contains(QStringLiteral("HOME")))
                 changes.insert(homeOfAnotherUser(*asUser));
-            if (installerCopies_) {
-                program = installerCopies_->of(program);
-                changes.insert(QStringLiteral("TESSAROOM_TEST_TOOLS"), installerCopies_->folder());
-            }
+            program = QDir(toolCopies_).filePath(QFileInfo(program).fileName());
+            changes.insert(QStringLiteral("TESSAROOM_TEST_TOOLS"), toolCopies_);
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TESSAROOM_TEST_MAKER_KEY"), QString::fromLatin1(maker_.key.publicKey.toBase64()));
@@ -248,16 +245,26 @@ protected:
     }
 
     // Why one of users cannot run the installer, or empty. They run copies
-    // of it and of the tools it runs, which every user can reach wherever
-    // the build lies (ReachableCopies).
+    // of it and of the tools it runs, in a folder of the home open to all:
+    // a build in a home only its owner may enter (0700, as root's is in a
+    // fresh container) is out of their reach. The project links its own
+    // libraries statically, so the copies load nothing from the build.
     QString whyNotInstallAs(std::initializer_list<uid_t> users)
     {
-        if (!installerCopies_)
-            installerCopies_ = std::make_unique<ReachableCopies>(
-                home(), QStringList{QStringLiteral(TESSAROOM_UPDATE_INSTALLER), QStringLiteral(TESSAROOM_HDIUTIL_TOOL),
-                                    QStringLiteral(TESSAROOM_DITTO_TOOL)});
+        const QString folder = QDir(home()).filePath(QStringLiteral("reachable-programs"));
+        QStringList copies;
+        for (const char* program : {TESSAROOM_UPDATE_INSTALLER, TESSAROOM_HDIUTIL_TOOL, TESSAROOM_DITTO_TOOL}) {
+            copies << QDir(folder).filePath(QFileInfo(QString::fromUtf8(program)).fileName());
+            if (toolCopies_.isEmpty()) {
+                EXPECT_TRUE(QDir().mkpath(folder) && QFile::copy(QString::fromUtf8(program), copies.last())
+                            && ::chmod(QFile::encodeName(copies.last()).constData(), 0755) == 0)
+                    << "could not copy " << program << " to " << folder.toStdString();
+            }
+        }
+        EXPECT_EQ(::chmod(QFile::encodeName(home()).constData(), 0711) | ::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        toolCopies_ = folder;
         for (const uid_t user : users)
-            if (QString why = installerCopies_->whyNot(user); !why.isEmpty())
+            if (QString why = TestProcesses::whyNotReachable(user, home(), copies); !why.isEmpty())
                 return why;
         return {};
     }
@@ -299,7 +306,7 @@ protected:
     const QString running_;
     QMap<QString, QByteArray> before_;
     std::vector<QString> relaunched_;
-    std::unique_ptr<ReachableCopies> installerCopies_;
+    QString toolCopies_; // where whyNotInstallAs() put the installer's copies
 };
 
 // What follows the download never touches the transport: the cases run over
@@ -1005,51 +1012,123 @@ TEST_P(SwapTest, AnInstallWithAnotherStateFolderKeepsTheFolderAndItsWorkFromEver
     EXPECT_TRUE(temporaryWork().isEmpty()) << temporaryWork().join(u' ').toStdString();
 }
 
-TEST_P(SwapTest, AnInstallOfAnotherUserWhoMayWriteTheFolderWaitsItsTurn)
+namespace {
+
+// A ramfs, which keeps no ACLs, mounted over a folder in a mount namespace
+// of the calling thread alone (the test's): the processes it starts see it,
+// nothing else on the machine does. Needs root.
+struct RamDiskOver {
+    explicit RamDiskOver(const QString& over)
+        : folder(QFile::encodeName(over))
+    {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tessaroom-noacl", this->folder.constData(), "ramfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
+            why = QByteArray("no ramfs in a private mount namespace: ") + std::strerror(errno);
+    }
+    ~RamDiskOver()
+    {
+        if (why.isEmpty())
+            ::umount2(folder.constData(), MNT_DETACH);
+    }
+    const QByteArray folder;
+    QByteArray why; // why it is not mounted; empty once it is
+};
+
+QStringList linesOf(const QString& path)
 {
-    // Every user may write the folder through its mode; the lock one user
-    // made is one the other may open.
-    const std::optional<uid_t> holder = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
-    if (!holder)
-        GTEST_SKIP() << "processes of other users need root, useradd and setpriv";
-    if (const QString why = whyNotInstallAs({*holder, otherUser}); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    ASSERT_EQ(::chmod(QFile::encodeName(apps_).constData(), 0777), 0);
-    ASSERT_NO_FATAL_FAILURE(copyOwnedBy(*holder));
-    expectOneInstallAtATime(releaseImage(&maker_), {*holder, {}}, {otherUser, {}});
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList{};
 }
 
-TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingUp)
+} // namespace
+
+TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndAReaderHoldsNothingUp)
 {
-    // The folder's owner is not in its group; one user writes through the
-    // group, one through the ACL; a reader may read it, and what is made in
-    // it, through the default ACL.
     const std::optional<uid_t> owner = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
     const std::optional<uid_t> byAcl = TestProcesses::machineUser(QStringLiteral("tessaroom-test-acl"));
     const std::optional<uid_t> byGroup =
         TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
     if (!owner || !byAcl || !byGroup || QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
         GTEST_SKIP() << "needs root, useradd and setfacl";
-    if (const QString why = whyNotInstallAs({*owner, *byAcl, *byGroup}); !why.isEmpty())
+    if (const QString why = whyNotInstallAs({*owner, *byAcl, *byGroup, otherUser}); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const group* writers = ::getgrnam("tessaroom-test-writers");
     ASSERT_TRUE(writers);
-    const QByteArray folder = QFile::encodeName(apps_);
-    ASSERT_EQ(::chown(folder.constData(), *owner, writers->gr_gid), 0);
-    ASSERT_EQ(::chmod(folder.constData(), 0775), 0);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
-                                {QStringLiteral("-m"), QStringLiteral("u:%1:rwx,u:%2:rx,d:u:%2:rx").arg(*byAcl).arg(otherUser),
-                                 apps_}),
-              0)
-        << "this file system has no ACLs";
+    const gid_t writersGroup = writers->gr_gid;
     const QString image = releaseImage(&maker_);
+    const QByteArray folder = QFile::encodeName(apps_);
     const QString lock = QDir(apps_).filePath(lockFile);
-    const std::pair<uid_t, uid_t> rounds[]{{*byAcl, *byGroup}, {*byGroup, *owner}, {*owner, *byAcl}};
-    for (const auto& [holder, other] : rounds) {
-        SCOPED_TRACE(testing::Message() << "held by " << holder << ", then " << other);
-        ASSERT_NO_FATAL_FAILURE(copyOwnedBy(holder));
-        expectOneInstallAtATime(image, {holder, {}}, {other, {}}, [&] { EXPECT_TRUE(QFileInfo(lock).isFile()); });
-    }
+
+    struct Round {
+        const char* what;
+        uid_t folderOwner;
+        gid_t folderGroup;
+        mode_t mode;
+        // One user writes through the ACL; a reader may read the folder, and
+        // what is made in it, through the default ACL.
+        bool acl;
+        uid_t first;  // holds the lock
+        uid_t second; // comes while it is held, from a state folder of its own
+        mode_t lockMode; // without ACLs
+        bool readersToo; // the lock's mode lets some who may only read open it
+    };
+    // The lock one made is one the other may open; without ACLs its mode
+    // says as much of the folder's writers as it can, and the log says how.
+    const auto installRound = [&](const Round& round, bool withoutAcls) {
+        SCOPED_TRACE(round.what);
+        ASSERT_NO_FATAL_FAILURE(copyOwnedBy(round.first));
+        ASSERT_EQ(::chown(folder.constData(), round.folderOwner, round.folderGroup), 0);
+        ASSERT_EQ(::chmod(folder.constData(), round.mode), 0);
+        if (round.acl) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-m"),
+                                        QStringLiteral("u:%1:rwx,u:%2:rx,d:u:%2:rx").arg(*byAcl).arg(otherUser), apps_}),
+                      0)
+                << "this file system has no ACLs";
+        }
+        const Installing first{round.first, homeOfAnotherUser(round.first)};
+        const Installing second{round.second, homeOfAnotherUser(round.second, QStringLiteral("-second"))};
+        const auto logOf = [](const Installing& installing) {
+            return installing.changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log");
+        };
+        for (const Installing& installing : {first, second})
+            QFile::remove(logOf(installing));
+
+        expectOneInstallAtATime(image, first, second, [&] {
+            struct stat made {};
+            ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &made), 0);
+            EXPECT_EQ(made.st_uid, round.first);
+            if (withoutAcls) {
+                EXPECT_EQ(made.st_mode & 0777, round.lockMode);
+            }
+        });
+
+        // One "installed"; nothing set aside.
+        QStringList said;
+        for (const Installing& installing : {first, second})
+            said += linesOf(logOf(installing));
+        EXPECT_EQ(said.filter(QStringLiteral("installed 1.3 at ")).size(), 1) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(said.filter(QStringLiteral("set it aside")).isEmpty()) << said.join(u'\n').toStdString();
+        const QStringList notes = said.filter(QStringLiteral("%1 is on a file system without ACLs: its install lock %2 (owner ")
+                                                  .arg(apps_, lock));
+        ASSERT_EQ(notes.size(), withoutAcls ? 1 : 0) << said.join(u'\n').toStdString();
+        if (withoutAcls) {
+            EXPECT_TRUE(notes[0].contains(round.readersToo ? QStringLiteral("lets every user who may write the folder hold "
+                                                                            "it, and some who may only read it too")
+                                                           : QStringLiteral("lets exactly the users who may write the folder hold it")))
+                << notes[0].toStdString();
+        }
+    };
+
+    // The folder's owner is not in its group.
+    const Round withAcls[]{
+        // The other user is in none of the first's groups.
+        {"a folder every user writes by its mode", 0, 0, 0777, false, *owner, otherUser, 0, false},
+        {"the ACL's writer, then the group's", *owner, writersGroup, 0775, true, *byAcl, *byGroup, 0, false},
+        {"the group's writer, then the owner", *owner, writersGroup, 0775, true, *byGroup, *owner, 0, false},
+        {"the owner, then the ACL's writer", *owner, writersGroup, 0775, true, *owner, *byAcl, 0, false},
+    };
+    for (const Round& round : withAcls)
+        ASSERT_NO_FATAL_FAILURE(installRound(round, false));
 
     // A holder killed holding the lock leaves its lock file, which the
     // reader cannot hold; the other writer installs, and the killed one's
@@ -1070,128 +1149,20 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingU
     EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
     const QStringList left = QDir(apps_).entryList({lockFile + QStringLiteral("*")}, QDir::AllEntries | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
-}
 
-namespace {
-
-// A ramfs, which keeps no ACLs, mounted over a folder in a mount namespace
-// of the calling thread alone (the test's): the processes it starts see it,
-// nothing else on the machine does. Needs root.
-class RamDiskOver {
-public:
-    explicit RamDiskOver(const QString& folder)
-        : folder_(QFile::encodeName(folder))
-    {
-        if (::geteuid() != 0)
-            why_ = "mounting a file system needs root";
-        else if (::unshare(CLONE_NEWNS) != 0)
-            why_ = QByteArray("no private mount namespace: ") + std::strerror(errno);
-        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            why_ = QByteArray("the mounts cannot be made private: ") + std::strerror(errno);
-        else if (::mount("tessaroom-noacl", folder_.constData(), "ramfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
-            why_ = QByteArray("no ramfs: ") + std::strerror(errno);
-        else
-            mounted_ = true;
-    }
-    ~RamDiskOver()
-    {
-        if (mounted_)
-            ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    RamDiskOver(const RamDiskOver&) = delete;
-    RamDiskOver& operator=(const RamDiskOver&) = delete;
-
-    // Why it is not mounted; empty once it is.
-    const QByteArray& why() const { return why_; }
-
-private:
-    QByteArray folder_;
-    QByteArray why_;
-    bool mounted_ = false;
-};
-
-QStringList linesOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-} // namespace
-
-TEST_P(SwapTest, WithoutAclsTheLockFilesModeKeepsInstallsToOneAndTheLogSaysHow)
-{
-    const std::optional<uid_t> owner = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
-    const std::optional<uid_t> byGroup =
-        TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
-    if (!owner || !byGroup)
-        GTEST_SKIP() << "needs root, useradd and setpriv";
-    if (const QString why = whyNotInstallAs({*owner, *byGroup}); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    const group* writers = ::getgrnam("tessaroom-test-writers");
-    ASSERT_TRUE(writers);
-    const gid_t writersGroup = writers->gr_gid;
     const RamDiskOver disk(apps_);
-    if (!disk.why().isEmpty())
-        GTEST_SKIP() << disk.why().toStdString();
-    const QString image = releaseImage(&maker_);
-    const QByteArray folder = QFile::encodeName(apps_);
-    const QString lock = QDir(apps_).filePath(lockFile);
-
-    struct Round {
-        QString what;
-        uid_t folderOwner;
-        gid_t folderGroup;
-        mode_t mode;
-        uid_t first;  // holds the lock
-        uid_t second; // comes while it is held, from a state folder of its own
-        mode_t lockMode;
-        bool readersToo; // the lock's mode lets some who may only read open it
-    };
-    const std::vector<Round> rounds{
-        {QStringLiteral("a user's own folder"), *owner, gid_t(*owner), 0755, *owner, *owner, 0400, false},
-        {QStringLiteral("a root folder its group writes"), 0, writersGroup, 0775, *byGroup, *byGroup, 0440, false},
-        {QStringLiteral("a folder every user writes"), 0, 0, 0777, *owner, *byGroup, 0444, false},
+    if (!disk.why.isEmpty())
+        GTEST_SKIP() << disk.why.toStdString();
+    const Round withoutAcls[]{
+        {"a user's own folder", *owner, gid_t(*owner), 0755, false, *owner, *owner, 0400, false},
+        {"a root folder its group writes", 0, writersGroup, 0775, false, *byGroup, *byGroup, 0440, false},
+        {"a folder every user writes", 0, 0, 0777, false, *owner, *byGroup, 0444, false},
         // Its writers are in the other class of a file the user makes.
-        {QStringLiteral("a user's folder a group writes that the user is not in"), *owner, writersGroup, 0775, *owner,
-         *byGroup, 0404, true},
+        {"a user's folder a group writes that the user is not in", *owner, writersGroup, 0775, false, *owner, *byGroup,
+         0404, true},
     };
-    for (const Round& round : rounds) {
-        SCOPED_TRACE(round.what.toStdString());
-        ASSERT_NO_FATAL_FAILURE(copyOwnedBy(round.first));
-        ASSERT_EQ(::chown(folder.constData(), round.folderOwner, round.folderGroup), 0);
-        ASSERT_EQ(::chmod(folder.constData(), round.mode), 0);
-        const Installing first{round.first, homeOfAnotherUser(round.first)};
-        const Installing second{round.second, homeOfAnotherUser(round.second, QStringLiteral("-second"))};
-        const auto logOf = [](const Installing& installing) {
-            return installing.changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log");
-        };
-        for (const Installing& installing : {first, second})
-            QFile::remove(logOf(installing));
-
-        expectOneInstallAtATime(image, first, second, [&] {
-            // Made by the first, with as much of the folder's writers as its mode can say.
-            struct stat made {};
-            ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &made), 0);
-            EXPECT_EQ(made.st_uid, round.first);
-            EXPECT_EQ(made.st_mode & 0777, round.lockMode);
-        });
-
-        // One "installed", said by the first with how it locked; nothing set aside.
-        QStringList said;
-        for (const Installing& installing : {first, second})
-            said += linesOf(logOf(installing));
-        EXPECT_EQ(said.filter(QStringLiteral("installed 1.3 at ")).size(), 1) << said.join(u'\n').toStdString();
-        EXPECT_TRUE(said.filter(QStringLiteral("set it aside")).isEmpty()) << said.join(u'\n').toStdString();
-        const QString how = round.readersToo ? QStringLiteral("lets every user who may write the folder hold it, and some "
-                                                              "who may only read it too")
-                                             : QStringLiteral("lets exactly the users who may write the folder hold it");
-        const QStringList notes = said.filter(QStringLiteral("%1 is on a file system without ACLs: its install lock %2 (owner ")
-                                                  .arg(apps_, lock));
-        ASSERT_EQ(notes.size(), 1) << said.join(u'\n').toStdString();
-        EXPECT_TRUE(notes[0].contains(how)) << notes[0].toStdString();
-    }
+    for (const Round& round : withoutAcls)
+        ASSERT_NO_FATAL_FAILURE(installRound(round, true));
 }
 
 TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
