@@ -1180,53 +1180,52 @@ TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
     const QByteArray copy = QFile::encodeName(running_);
     const QString image = releaseImage(&maker_);
     const QString runner = QStringLiteral("the one who runs Tessaroom from there");
-    const auto rootOnly = [&] {
-        ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
-        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
-        ASSERT_EQ(::chown(copy.constData(), 0, 0), 0);
-        if (acls) {
-            ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-b"), apps_}), 0);
-        }
-    };
 
-    // What another user may do to path, whom root says to install as, and
-    // how a folder only root may write is changed to let them.
+    // Who else may write: the folder's owner, group or mode, a user its ACL
+    // lets write, or the copy's owner; whom root says to install as. Where
+    // only root may write (no "who"), root installs.
     struct Case {
-        QString path;
         QString who;
         QString as;
-        std::function<void()> make;
+        uid_t folderOwner;
+        gid_t folderGroup;
+        mode_t mode;
+        bool aclForOther = false;
+        bool copyOfOther = false; // the folder is root's alone; the copy in it is not
     };
     std::vector<Case> cases{
-        {apps_, QStringLiteral("belongs to ") + otherName, otherName,
-         [&] { ASSERT_EQ(::chown(folder.constData(), otherUser, otherUser), 0); }},
-        {apps_, QStringLiteral("may be written by every user"), runner, [&] { ASSERT_EQ(::chmod(folder.constData(), 0777), 0); }},
-        {apps_, QStringLiteral("may be written by every user, each removing only their own entries"), runner,
-         [&] { ASSERT_EQ(::chmod(folder.constData(), 01777), 0); }},
-        // The folder is root's alone; the copy in it is not.
-        {running_, QStringLiteral("belongs to ") + otherName, otherName,
-         [&] { ASSERT_EQ(::chown(copy.constData(), otherUser, otherUser), 0); }},
+        {QStringLiteral("belongs to ") + otherName, otherName, otherUser, otherUser, 0755},
+        {QStringLiteral("may be written by every user"), runner, 0, 0, 0777},
+        {QStringLiteral("may be written by every user, each removing only their own entries"), runner, 0, 0, 01777},
+        {QStringLiteral("belongs to ") + otherName, otherName, 0, 0, 0755, false, true},
     };
     if (member && writers)
-        cases.push_back({apps_, QStringLiteral("may be written by the members of tessaroom-test-writers, such as tessaroom-test-group"),
-                         runner, [&] {
-                             ASSERT_EQ(::chown(folder.constData(), 0, writers->gr_gid), 0);
-                             ASSERT_EQ(::chmod(folder.constData(), 0775), 0);
-                         }});
+        cases.push_back({QStringLiteral("may be written by the members of tessaroom-test-writers, such as tessaroom-test-group"),
+                         runner, 0, writers->gr_gid, 0775});
     if (acls)
-        cases.push_back({apps_, QStringLiteral("may be written by %1 through its ACL").arg(otherName), otherName, [&] {
-                             ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
-                                                         {QStringLiteral("-m"), QStringLiteral("u:%1:rwx").arg(otherUser), apps_}),
-                                       0);
-                         }});
+        cases.push_back({QStringLiteral("may be written by %1 through its ACL").arg(otherName), otherName, 0, 0, 0755, true});
+    cases.push_back({QString(), QString(), 0, 0, 0755});
     for (const Case& refused : cases) {
+        const QString path = refused.copyOfOther ? running_ : apps_;
         const QString text = QStringLiteral("this install runs as root and %1 %2, who could not update or remove what "
                                             "root put there; install as %3 (nothing was changed)")
-                                 .arg(refused.path, refused.who, refused.as);
+                                 .arg(path, refused.who, refused.as);
         SCOPED_TRACE(text.toStdString());
-        ASSERT_NO_FATAL_FAILURE(rootOnly());
-        ASSERT_NO_FATAL_FAILURE(refused.make());
+        ASSERT_EQ(::chown(folder.constData(), refused.folderOwner, refused.folderGroup), 0);
+        ASSERT_EQ(::chmod(folder.constData(), refused.mode), 0);
+        ASSERT_EQ(::chown(copy.constData(), refused.copyOfOther ? otherUser : 0, refused.copyOfOther ? otherUser : 0), 0);
+        if (acls) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
+                                        refused.aclForOther ? QStringList{QStringLiteral("-m"), QStringLiteral("u:%1:rwx").arg(otherUser), apps_}
+                                                            : QStringList{QStringLiteral("-b"), apps_}),
+                      0);
+        }
         readyFor(image);
+        if (refused.who.isEmpty()) {
+            EXPECT_EQ(installNow(), Updates::Phase::installing()) << updates_.phase().failure.toStdString();
+            EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+            continue;
+        }
         installNow();
         expectInstallFailed(text);
         EXPECT_TRUE(platform::sim::toolRuns().empty());
@@ -1235,12 +1234,6 @@ TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
         EXPECT_EQ(copied->text, text);
         expectRunningCopyUntouched();
     }
-
-    // Where only root may write, root installs.
-    ASSERT_NO_FATAL_FAILURE(rootOnly());
-    readyFor(image);
-    EXPECT_EQ(installNow(), Updates::Phase::installing()) << updates_.phase().failure.toStdString();
-    EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
 }
 
 TEST_P(SwapTest, AnInstallSaysInstalledOnlyForTheCopyThatIsInPlace)
