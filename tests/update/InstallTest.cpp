@@ -843,35 +843,6 @@ protected:
         return there ? &held : nullptr;
     }
 
-    struct Installing {
-        uid_t user;
-        QMap<QString, QString> changes; // its environment's
-    };
-
-    // While first's install of image holds the lock (whileHeld looks at it),
-    // second's is turned away; then the first puts 1.3 in place and leaves
-    // nothing hidden beside it.
-    void expectOneInstallAtATime(const QString& image, const Installing& first, const Installing& second,
-                                 const std::function<void()>& whileHeld = {})
-    {
-        TestProcesses processes;
-        QProcess* held = holdInstall(processes, image, first.user, first.changes);
-        ASSERT_TRUE(held);
-        if (whileHeld)
-            whileHeld();
-        QProcess& turned =
-            startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), second.changes, second.user);
-        ASSERT_TRUE(turned.waitForFinished(60000));
-        const QByteArray refused = turned.readAllStandardError();
-        EXPECT_EQ(turned.exitCode(), 1) << refused.toStdString();
-        EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
-        held->closeWriteChannel();
-        ASSERT_TRUE(held->waitForFinished(60000));
-        EXPECT_EQ(held->exitCode(), 0) << held->readAllStandardError().toStdString();
-        EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
-        EXPECT_TRUE(hiddenSiblings(apps_).isEmpty()) << hiddenSiblings(apps_).join(u' ').toStdString();
-    }
-
     const QString source_;
     int moves_ = 0;
 };
@@ -1069,13 +1040,14 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndARe
         bool acl;
         uid_t first;  // holds the lock
         uid_t second; // comes while it is held, from a state folder of its own
-        mode_t lockMode; // without ACLs
+        mode_t lockMode; // without ACLs; 0 where ACLs say more
         bool readersToo; // the lock's mode lets some who may only read open it
     };
     // The lock one made is one the other may open; without ACLs its mode
     // says as much of the folder's writers as it can, and the log says how.
-    const auto installRound = [&](const Round& round, bool withoutAcls) {
+    const auto installRound = [&](const Round& round) {
         SCOPED_TRACE(round.what);
+        const bool withoutAcls = round.lockMode != 0;
         ASSERT_NO_FATAL_FAILURE(copyOwnedBy(round.first));
         ASSERT_EQ(::chown(folder.constData(), round.folderOwner, round.folderGroup), 0);
         ASSERT_EQ(::chmod(folder.constData(), round.mode), 0);
@@ -1085,27 +1057,41 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndARe
                       0)
                 << "this file system has no ACLs";
         }
-        const Installing first{round.first, homeOfAnotherUser(round.first)};
-        const Installing second{round.second, homeOfAnotherUser(round.second, QStringLiteral("-second"))};
-        const auto logOf = [](const Installing& installing) {
-            return installing.changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log");
-        };
-        for (const Installing& installing : {first, second})
-            QFile::remove(logOf(installing));
+        const QMap<QString, QString> homes[]{homeOfAnotherUser(round.first),
+                                             homeOfAnotherUser(round.second, QStringLiteral("-second"))};
+        QStringList logs;
+        for (const QMap<QString, QString>& changes : homes) {
+            logs << changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log");
+            QFile::remove(logs.last());
+        }
 
-        expectOneInstallAtATime(image, first, second, [&] {
-            struct stat made {};
-            ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &made), 0);
-            EXPECT_EQ(made.st_uid, round.first);
-            if (withoutAcls) {
-                EXPECT_EQ(made.st_mode & 0777, round.lockMode);
-            }
-        });
+        // While the first's install holds the lock, the second's is turned
+        // away; then the first puts 1.3 in place, leaving nothing hidden.
+        TestProcesses processes;
+        QProcess* held = holdInstall(processes, image, round.first, homes[0]);
+        ASSERT_TRUE(held);
+        struct stat made {};
+        ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &made), 0);
+        EXPECT_EQ(made.st_uid, round.first);
+        if (withoutAcls) {
+            EXPECT_EQ(made.st_mode & 0777, round.lockMode);
+        }
+        QProcess& turned =
+            startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), homes[1], round.second);
+        ASSERT_TRUE(turned.waitForFinished(60000));
+        const QByteArray refused = turned.readAllStandardError();
+        EXPECT_EQ(turned.exitCode(), 1) << refused.toStdString();
+        EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
+        held->closeWriteChannel();
+        ASSERT_TRUE(held->waitForFinished(60000));
+        EXPECT_EQ(held->exitCode(), 0) << held->readAllStandardError().toStdString();
+        EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+        EXPECT_TRUE(hiddenSiblings(apps_).isEmpty()) << hiddenSiblings(apps_).join(u' ').toStdString();
 
         // One "installed"; nothing set aside.
         QStringList said;
-        for (const Installing& installing : {first, second})
-            said += linesOf(logOf(installing));
+        for (const QString& log : logs)
+            said += linesOf(log);
         EXPECT_EQ(said.filter(QStringLiteral("installed 1.3 at ")).size(), 1) << said.join(u'\n').toStdString();
         EXPECT_TRUE(said.filter(QStringLiteral("set it aside")).isEmpty()) << said.join(u'\n').toStdString();
         const QStringList notes = said.filter(QStringLiteral("%1 is on a file system without ACLs: its install lock %2 (owner ")
@@ -1120,15 +1106,15 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndARe
     };
 
     // The folder's owner is not in its group.
-    const Round withAcls[]{
+    const Round onAclDisk[]{
         // The other user is in none of the first's groups.
         {"a folder every user writes by its mode", 0, 0, 0777, false, *owner, otherUser, 0, false},
         {"the ACL's writer, then the group's", *owner, writersGroup, 0775, true, *byAcl, *byGroup, 0, false},
         {"the group's writer, then the owner", *owner, writersGroup, 0775, true, *byGroup, *owner, 0, false},
         {"the owner, then the ACL's writer", *owner, writersGroup, 0775, true, *owner, *byAcl, 0, false},
     };
-    for (const Round& round : withAcls)
-        ASSERT_NO_FATAL_FAILURE(installRound(round, false));
+    for (const Round& round : onAclDisk)
+        ASSERT_NO_FATAL_FAILURE(installRound(round));
 
     // A holder killed holding the lock leaves its lock file, which the
     // reader cannot hold; the other writer installs, and the killed one's
@@ -1153,7 +1139,7 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndARe
     const RamDiskOver disk(apps_);
     if (!disk.why.isEmpty())
         GTEST_SKIP() << disk.why.toStdString();
-    const Round withoutAcls[]{
+    const Round onRamDisk[]{
         {"a user's own folder", *owner, gid_t(*owner), 0755, false, *owner, *owner, 0400, false},
         {"a root folder its group writes", 0, writersGroup, 0775, false, *byGroup, *byGroup, 0440, false},
         {"a folder every user writes", 0, 0, 0777, false, *owner, *byGroup, 0444, false},
@@ -1161,8 +1147,8 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndARe
         {"a user's folder a group writes that the user is not in", *owner, writersGroup, 0775, false, *owner, *byGroup,
          0404, true},
     };
-    for (const Round& round : withoutAcls)
-        ASSERT_NO_FATAL_FAILURE(installRound(round, true));
+    for (const Round& round : onRamDisk)
+        ASSERT_NO_FATAL_FAILURE(installRound(round));
 }
 
 TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
