@@ -1042,6 +1042,7 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndARe
         uid_t second; // comes while it is held, from a state folder of its own
         mode_t lockMode; // without ACLs; 0 where ACLs say more
         bool readersToo; // the lock's mode lets some who may only read open it
+        bool killed = false; // the first dies holding the lock
     };
     // The lock one made is one the other may open; without ACLs its mode
     // says as much of the folder's writers as it can, and the log says how.
@@ -1066,7 +1067,7 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndARe
         }
 
         // While the first's install holds the lock, the second's is turned
-        // away; then the first puts 1.3 in place, leaving nothing hidden.
+        // away; then the first puts 1.3 in place.
         TestProcesses processes;
         QProcess* held = holdInstall(processes, image, round.first, homes[0]);
         ASSERT_TRUE(held);
@@ -1076,17 +1077,35 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndARe
         if (withoutAcls) {
             EXPECT_EQ(made.st_mode & 0777, round.lockMode);
         }
-        QProcess& turned =
-            startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), homes[1], round.second);
-        ASSERT_TRUE(turned.waitForFinished(60000));
-        const QByteArray refused = turned.readAllStandardError();
-        EXPECT_EQ(turned.exitCode(), 1) << refused.toStdString();
-        EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
-        held->closeWriteChannel();
-        ASSERT_TRUE(held->waitForFinished(60000));
-        EXPECT_EQ(held->exitCode(), 0) << held->readAllStandardError().toStdString();
+        // The one that finishes: the first, or, once it was killed, the
+        // second; a killed first's lock file stays, and the reader cannot
+        // hold it.
+        QProcess* finishing = held;
+        if (round.killed) {
+            ASSERT_TRUE(processes.signal(*held, SIGKILL) && held->waitForFinished(60000));
+            ASSERT_TRUE(QFileInfo(lock).isFile());
+            const LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
+            EXPECT_FALSE(reader.holding());
+            ASSERT_NO_FATAL_FAILURE(copyOwnedBy(round.second));
+            finishing = &startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), homes[1],
+                                        round.second);
+        } else {
+            QProcess& turned =
+                startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), homes[1], round.second);
+            ASSERT_TRUE(turned.waitForFinished(60000));
+            const QByteArray refused = turned.readAllStandardError();
+            EXPECT_EQ(turned.exitCode(), 1) << refused.toStdString();
+            EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
+            held->closeWriteChannel();
+        }
+        ASSERT_TRUE(finishing->waitForFinished(60000));
+        EXPECT_EQ(finishing->exitCode(), 0) << finishing->readAllStandardError().toStdString();
         EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
-        EXPECT_TRUE(hiddenSiblings(apps_).isEmpty()) << hiddenSiblings(apps_).join(u' ').toStdString();
+        // No lock file left, nothing of the first's hidden; a killed first's
+        // staged copy is not the second's to remove.
+        const QStringList left = round.killed ? QDir(apps_).entryList({lockFile + QStringLiteral("*")}, QDir::AllEntries | QDir::Hidden)
+                                              : hiddenSiblings(apps_);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 
         // One "installed"; nothing set aside.
         QStringList said;
@@ -1112,29 +1131,11 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndARe
         {"the ACL's writer, then the group's", *owner, writersGroup, 0775, true, *byAcl, *byGroup, 0, false},
         {"the group's writer, then the owner", *owner, writersGroup, 0775, true, *byGroup, *owner, 0, false},
         {"the owner, then the ACL's writer", *owner, writersGroup, 0775, true, *owner, *byAcl, 0, false},
+        // Last: what the killed one staged stays.
+        {"the group's writer killed, then the ACL's", *owner, writersGroup, 0775, true, *byGroup, *byAcl, 0, false, true},
     };
     for (const Round& round : onAclDisk)
         ASSERT_NO_FATAL_FAILURE(installRound(round));
-
-    // A holder killed holding the lock leaves its lock file, which the
-    // reader cannot hold; the other writer installs, and the killed one's
-    // staged copy is not its to remove.
-    ASSERT_NO_FATAL_FAILURE(copyOwnedBy(*byGroup));
-    TestProcesses processes;
-    QProcess* holder = holdInstall(processes, image, *byGroup);
-    ASSERT_TRUE(holder);
-    ASSERT_TRUE(processes.signal(*holder, SIGKILL));
-    ASSERT_TRUE(holder->waitForFinished(60000));
-    ASSERT_TRUE(QFileInfo(lock).isFile());
-    const LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
-    EXPECT_FALSE(reader.holding());
-    ASSERT_NO_FATAL_FAILURE(copyOwnedBy(*byAcl));
-    QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), {}, *byAcl);
-    ASSERT_TRUE(other.waitForFinished(60000));
-    EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
-    EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
-    const QStringList left = QDir(apps_).entryList({lockFile + QStringLiteral("*")}, QDir::AllEntries | QDir::Hidden);
-    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 
     const RamDiskOver disk(apps_);
     if (!disk.why.isEmpty())
