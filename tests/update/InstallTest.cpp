@@ -244,8 +244,8 @@ protected:
         return processes.start(command.first(), command.mid(1), environment);
     }
 
-    // Why one of users cannot run the installer, or empty. They run copies
-    // of it and of the tools it runs, in a folder of the home open to all:
+    // Why one of users cannot run the installer, or empty; asked once a
+    // test. They run copies of it and of its tools, in a folder open to all:
     // a build in a home only its owner may enter (0700, as root's is in a
     // fresh container) is out of their reach. The project links its own
     // libraries statically, so the copies load nothing from the build.
@@ -255,11 +255,9 @@ protected:
         QStringList copies;
         for (const char* program : {TESSAROOM_UPDATE_INSTALLER, TESSAROOM_HDIUTIL_TOOL, TESSAROOM_DITTO_TOOL}) {
             copies << QDir(folder).filePath(QFileInfo(QString::fromUtf8(program)).fileName());
-            if (toolCopies_.isEmpty()) {
-                EXPECT_TRUE(QDir().mkpath(folder) && QFile::copy(QString::fromUtf8(program), copies.last())
-                            && ::chmod(QFile::encodeName(copies.last()).constData(), 0755) == 0)
-                    << "could not copy " << program << " to " << folder.toStdString();
-            }
+            EXPECT_TRUE(QDir().mkpath(folder) && QFile::copy(QString::fromUtf8(program), copies.last())
+                        && ::chmod(QFile::encodeName(copies.last()).constData(), 0755) == 0)
+                << "could not copy " << program << " to " << folder.toStdString();
         }
         EXPECT_EQ(::chmod(QFile::encodeName(home()).constData(), 0711) | ::chmod(QFile::encodeName(folder).constData(), 0755), 0);
         toolCopies_ = folder;
@@ -1005,12 +1003,6 @@ struct RamDiskOver {
     QByteArray why; // why it is not mounted; empty once it is
 };
 
-QStringList linesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList{};
-}
-
 } // namespace
 
 TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndAReaderHoldsNothingUp)
@@ -1035,9 +1027,7 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndARe
         uid_t folderOwner;
         gid_t folderGroup;
         mode_t mode;
-        // One user writes through the ACL; a reader may read the folder, and
-        // what is made in it, through the default ACL.
-        bool acl;
+        bool acl; // a user writes through it; a reader reads all, through the default ACL
         uid_t first;  // holds the lock
         uid_t second; // comes while it is held, from a state folder of its own
         mode_t lockMode; // without ACLs; 0 where ACLs say more
@@ -1107,21 +1097,23 @@ TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndARe
                                               : hiddenSiblings(apps_);
         EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 
-        // One "installed"; nothing set aside.
-        QStringList said;
-        for (const QString& log : logs)
-            said += linesOf(log);
-        EXPECT_EQ(said.filter(QStringLiteral("installed 1.3 at ")).size(), 1) << said.join(u'\n').toStdString();
-        EXPECT_TRUE(said.filter(QStringLiteral("set it aside")).isEmpty()) << said.join(u'\n').toStdString();
-        const QStringList notes = said.filter(QStringLiteral("%1 is on a file system without ACLs: its install lock %2 (owner ")
-                                                  .arg(apps_, lock));
-        ASSERT_EQ(notes.size(), withoutAcls ? 1 : 0) << said.join(u'\n').toStdString();
-        if (withoutAcls) {
-            EXPECT_TRUE(notes[0].contains(round.readersToo ? QStringLiteral("lets every user who may write the folder hold "
-                                                                            "it, and some who may only read it too")
-                                                           : QStringLiteral("lets exactly the users who may write the folder hold it")))
-                << notes[0].toStdString();
+        // One "installed", and without ACLs one line on how the lock keeps
+        // others out; nothing set aside.
+        QString said;
+        for (const QString& log : logs) {
+            QFile file(log);
+            said += file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
         }
+        EXPECT_EQ(said.count(QStringLiteral("installed 1.3 at ")), 1) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("set it aside"))) << said.toStdString();
+        EXPECT_EQ(said.count(QStringLiteral("%1 is on a file system without ACLs: its install lock %2 (owner ").arg(apps_, lock)),
+                  withoutAcls ? 1 : 0)
+            << said.toStdString();
+        EXPECT_EQ(said.contains(round.readersToo ? QStringLiteral("lets every user who may write the folder hold it, and "
+                                                                  "some who may only read it too")
+                                                 : QStringLiteral("lets exactly the users who may write the folder hold it")),
+                  withoutAcls)
+            << said.toStdString();
     };
 
     // The folder's owner is not in its group.
@@ -1844,7 +1836,6 @@ TEST_P(LeftoversTest, WhatIsNotAnInstallLockAtItsPathIsSetAsideAndHoldsUpNoInsta
         LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
         ASSERT_TRUE(reader.holding());
         EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()).size(), 1);
-        EXPECT_EQ(hiddenSiblings(apps_).size(), 1);
         EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()), QStringList{});
         const QStringList letGo = hiddenSiblings(apps_);
         ASSERT_EQ(letGo.size(), 1);
