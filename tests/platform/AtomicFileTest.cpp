@@ -303,10 +303,8 @@ TEST_F(AtomicFileTest, AppendsWhileACutSyncsItsNewFileGoInAtOnceAndFollowTheKept
         put(path("switches.log"), numbered("old", 11, 50));
         // Another writer appends while the cut syncs: it holds no lock then.
         AtomicFile::failNextWrite({.step = Step::sync, .errorCode = 0, .whenMet = [&] {
-                                       for (int n = 10; n < 10 + cut.appended; ++n) {
-                                           const auto refused = AtomicFile::append(path("switches.log"), numbered("new", n, n));
-                                           EXPECT_FALSE(refused) << refused->toStdString();
-                                       }
+                                       EXPECT_EQ(AtomicFile::append(path("switches.log"), numbered("new", 10, 9 + cut.appended)),
+                                                 std::nullopt);
                                    }});
         const auto failure =
             cut.clearing ? AtomicFile::clear(path("switches.log")) : AtomicFile::keepLastLines(path("switches.log"), 70);
