@@ -138,10 +138,7 @@ TEST_F(SwitchRunningCopyTest, WhileAnotherProcessHoldsTheCopyLockASwitchIsNeverD
     // A copy on its way: it holds the lock and does not listen yet. Its
     // child ends once the test closes its input.
     ASSERT_TRUE(QDir().mkpath(QFileInfo(copyLockPath()).path()));
-    QProcess& starting = start({copyLockPath(), QStringLiteral("-c"), QStringLiteral("echo held >&2; exec cat")},
-                               QStringLiteral("state"), QStringLiteral("flock"));
-    mayOutlive(starting);
-    ASSERT_TRUE(waitForLine(starting, "held"));
+    const QProcess& starting = holdLock(copyLockPath());
     QProcess& asker = start({QStringLiteral("--switch"), QStringLiteral("3")}, QStringLiteral("asker-state"));
     ASSERT_TRUE(asker.waitForFinished(generous));
     EXPECT_EQ(asker.exitCode(), 1);

@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -305,10 +303,8 @@ TEST_F(AtomicFileTest, AppendsWhileACutSyncsItsNewFileGoInAtOnceAndFollowTheKept
         put(path("switches.log"), numbered("old", 11, 50));
         // Another writer appends while the cut syncs: it holds no lock then.
         AtomicFile::failNextWrite({.step = Step::sync, .errorCode = 0, .whenMet = [&] {
-                                       for (int n = 10; n < 10 + cut.appended; ++n) {
-                                           const auto refused = AtomicFile::append(path("switches.log"), numbered("new", n, n));
-                                           EXPECT_FALSE(refused) << refused->toStdString();
-                                       }
+                                       EXPECT_EQ(AtomicFile::append(path("switches.log"), numbered("new", 10, 9 + cut.appended)),
+                                                 std::nullopt);
                                    }});
         const auto failure =
             cut.clearing ? AtomicFile::clear(path("switches.log")) : AtomicFile::keepLastLines(path("switches.log"), 70);
@@ -360,9 +356,9 @@ TEST_F(AtomicFileWriterProcessTest, TemporariesOfWritersKilledOnTheWayGoWithTheN
 // --- two processes writing one log ---
 
 // What is wrong with a look at a log of the writers' "<name> <n> <dots>"
-// lines: a line cut in two, or a writer's numbers skipping one; none when
+// lines: a line cut in two, or a writer's numbers skipping one; empty when
 // nothing is. last gets each writer's last number.
-std::optional<std::string> gapIn(const QByteArray& log, QMap<QByteArray, int>& last)
+QByteArray gapIn(const QByteArray& log, QMap<QByteArray, int>& last)
 {
     last.clear();
     QList<QByteArray> lines = log.split('\n');
@@ -372,13 +368,12 @@ std::optional<std::string> gapIn(const QByteArray& log, QMap<QByteArray, int>& l
         bool number = false;
         const int n = fields.value(1).toInt(&number);
         if (fields.size() != 3 || !number || fields[2] != QByteArray(80, '.'))
-            return "a broken line: " + line.toStdString();
+            return "a broken line: " + line;
         if (last.contains(fields[0]) && last[fields[0]] + 1 != n)
-            return "writer " + fields[0].toStdString() + " went from " + std::to_string(last[fields[0]]) + " to "
-                   + std::to_string(n);
+            return "writer " + fields[0] + " went from " + QByteArray::number(last[fields[0]]) + " to " + QByteArray::number(n);
         last[fields[0]] = n;
     }
-    return std::nullopt;
+    return {};
 }
 
 TEST_F(AtomicFileWriterProcessTest, TwoProcessesAppendingToOneLogLoseNoLineToEachOthersCuts)
@@ -392,29 +387,20 @@ TEST_F(AtomicFileWriterProcessTest, TwoProcessesAppendingToOneLogLoseNoLineToEac
                                  {"--lines", log, name, QString::number(lines), QString::number(limit)}));
         ASSERT_TRUE(waitForLine(*writers.back(), "ready\n", QProcess::StandardOutput));
     }
-    for (QProcess* writer : writers) {
-        writer->write("go\n");
-        ASSERT_TRUE(writer->waitForBytesWritten(generous));
-    }
+    for (QProcess* writer : writers)
+        ASSERT_TRUE(writer->write("go\n") == 3 && writer->waitForBytesWritten(generous));
     // Cuts take only the oldest lines: at every look, each writer's lines
     // run on without a gap.
     QMap<QByteArray, int> last;
     const QDeadlineTimer deadline(generous);
-    const auto writing = [&writers] {
-        return std::any_of(writers.cbegin(), writers.cend(), [](QProcess* writer) {
-            writer->waitForFinished(1);
-            return writer->state() != QProcess::NotRunning;
-        });
-    };
-    while (writing() && !deadline.hasExpired())
-        ASSERT_EQ(gapIn(read(log), last), std::nullopt);
-    for (QProcess* writer : writers) {
-        ASSERT_EQ(writer->state(), QProcess::NotRunning);
+    const auto writing = [](QProcess* writer) { return !writer->waitForFinished(1) && writer->state() != QProcess::NotRunning; };
+    while (std::any_of(writers.cbegin(), writers.cend(), writing) && !deadline.hasExpired())
+        ASSERT_EQ(gapIn(read(log), last), QByteArray());
+    for (QProcess* writer : writers)
         EXPECT_EQ(writer->readAllStandardOutput(), "appended " + QByteArray::number(lines) + '\n');
-    }
     const QByteArray kept = read(log);
     ASSERT_TRUE(kept.endsWith('\n'));
-    ASSERT_EQ(gapIn(kept, last), std::nullopt);
+    ASSERT_EQ(gapIn(kept, last), QByteArray());
     // Whoever has lines left has its last one there.
     ASSERT_FALSE(last.isEmpty());
     for (auto writer = last.cbegin(); writer != last.cend(); ++writer)

@@ -45,9 +45,10 @@ QProcess& AppProcesses::start(const QStringList& arguments, const QString& state
     return stop(first);
 }
 
-QProcess& AppProcesses::holdLock(const QString& path)
+QProcess& AppProcesses::holdLock(const QString& path, bool shared)
 {
-    QProcess& holder = start({QStringLiteral("-x"), path, QStringLiteral("-c"), QStringLiteral("echo held >&2; exec cat")},
+    QProcess& holder = start({shared ? QStringLiteral("-s") : QStringLiteral("-x"), path, QStringLiteral("-c"),
+                              QStringLiteral("echo held >&2; exec cat")},
                              QStringLiteral("state"), QStringLiteral("flock"));
     mayOutlive(holder);
     EXPECT_TRUE(waitForLine(holder, "held"));

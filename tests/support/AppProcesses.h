@@ -32,17 +32,15 @@ public:
     // Changes the environment of the processes started from then on.
     std::function<void(QProcessEnvironment&)> adjust;
 
-    // How soon a process told to quit while it waits for a lock has ended:
-    // well within the 3.5 s a quit may wait to save its preferences and the
-    // 5 s a lock may be waited for, so one that ends within it sat out
-    // neither.
+    // How soon one told to quit while it waits for a lock ends: well within
+    // the 3.5 s a quit may wait to save and the 5 s a lock may be waited for.
     static constexpr int promptlyMs = 2000;
     // Runs the app once in the home until it launched, and stops it: the
     // one-time work of a first launch, which writes the preferences, is done.
     ::testing::AssertionResult runOnce();
-    // Holds the lock (flock) of the file or folder at path in a process of
-    // its own, until its input closes or the test ends.
-    QProcess& holdLock(const QString& path);
+    // Holds the lock (flock; shared, or else exclusive) of the file or folder
+    // at path in a process of its own, until its input closes or the test ends.
+    QProcess& holdLock(const QString& path, bool shared = false);
 
     // Runs "--switch 3" in a new process and returns what it printed.
     QString askToSwitch();

@@ -234,17 +234,12 @@ QString TestProcesses::whyNotReachable(uid_t user, const QString& top, const QSt
     if (asUser.isEmpty())
         return QStringLiteral("a process of another user needs root and setpriv");
     const QString topFolder = QDir::cleanPath(QFileInfo(top).absoluteFilePath());
-    // Every folder from the root down, then the paths.
+    // Every folder from the root down, outer ones first, then the paths.
     QStringList way;
-    for (const QString& path : paths) {
-        QStringList above;
-        for (QString folder = QFileInfo(path).path(); !way.contains(folder); folder = QFileInfo(folder).path()) {
-            above.prepend(folder);
-            if (folder == QStringLiteral("/"))
-                break;
-        }
-        way << above << path;
-    }
+    for (QString at : paths)
+        for (; !way.contains(at); at = QFileInfo(at).path())
+            way << at;
+    std::stable_sort(way.begin(), way.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
     const QStringList command = asUser + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), firstUnreachable,
                                                      QStringLiteral("sh")} + way;
     const Ran ran = run(command.first(), command.mid(1));
@@ -253,13 +248,11 @@ QString TestProcesses::whyNotReachable(uid_t user, const QString& top, const QSt
     const passwd* entry = ::getpwuid(user);
     const QString who = entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(user);
     const QString blocked = QString::fromLocal8Bit(ran.output);
-    if (blocked.isEmpty()) {
-        ADD_FAILURE() << "could not try the way as " << who.toStdString() << ": " << ran.errors.toStdString();
-        return QStringLiteral("could not try the way as %1").arg(who);
-    }
-    if (blocked == topFolder || blocked.startsWith(topFolder + QLatin1Char('/'))) {
-        ADD_FAILURE() << who.toStdString() << " cannot reach " << blocked.toStdString()
-                      << ", in the test's own folder, which the test should have opened";
+    // Nothing tried, or the test's own folder not opened as it should be.
+    if (blocked.isEmpty() || blocked == topFolder || blocked.startsWith(topFolder + QLatin1Char('/'))) {
+        ADD_FAILURE() << who.toStdString() << " cannot reach "
+                      << (blocked.isEmpty() ? "anything: " + ran.errors.toStdString()
+                                            : blocked.toStdString() + ", in the test's own folder, which it should have opened");
         return QStringLiteral("%1 cannot reach %2").arg(who, blocked);
     }
     if (blocked == QStringLiteral("/") || topFolder.startsWith(blocked + QLatin1Char('/')))

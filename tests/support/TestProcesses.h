@@ -62,7 +62,6 @@ public:
     static ::testing::AssertionResult waitForLaunch(QProcess& process) { return waitForLine(process, "launched"); }
     // Waits, while the process runs, until ready() holds.
     static bool waitUntil(QProcess& process, const std::function<bool()>& ready);
-
     // Waits, while the process runs, until it has the file or folder at path
     // open, as one waiting for its lock has.
     static ::testing::AssertionResult waitUntilItOpens(QProcess& process, const QString& path);
@@ -87,11 +86,10 @@ public:
     // group and every group the user database gives it; empty unless this
     // process is root and has setpriv.
     static QStringList asMachineUser(uid_t user);
-    // Why user cannot reach paths (pass every folder on their way, and enter
-    // or run each), tried as that user; empty when it can. top is the test's
-    // own folder, which the test opened to others: a folder above it that
-    // user may not pass is one no test may open, and the reason says so for
-    // the test to skip with; one below it fails the test.
+    // Why user cannot pass every folder on the way to paths and enter or run
+    // each, or empty. top is the test's own folder, opened to others: a
+    // folder above it that user may not pass gives a reason to skip with;
+    // one inside it fails the test.
     static QString whyNotReachable(uid_t user, const QString& top, const QStringList& paths);
 
     // Gone, or a zombie not reaped yet.

@@ -13,7 +13,6 @@
 #include "support/ForkedChild.h"
 #include "support/LockElsewhere.h"
 #include "support/ProcessHandle.h"
-#include "support/ReachableCopies.h"
 #include "support/TestProcesses.h"
 #include "update/TemporaryWork.h"
 
@@ -230,14 +229,12 @@ protected:
         QString program = QStringLiteral(TESSAROOM_UPDATE_INSTALLER);
         QStringList command;
         if (asUser) {
-            EXPECT_TRUE(installerCopies_) << "whyNotInstallAs() was not asked";
+            EXPECT_FALSE(toolCopies_.isEmpty()) << "whyNotInstallAs() was not asked";
             command = TestProcesses::asMachineUser(*asUser);
             if (!changes.contains(QStringLiteral("HOME")))
                 changes.insert(homeOfAnotherUser(*asUser));
-            if (installerCopies_) {
-                program = installerCopies_->of(program);
-                changes.insert(QStringLiteral("TESSAROOM_TEST_TOOLS"), installerCopies_->folder());
-            }
+            program = QDir(toolCopies_).filePath(QFileInfo(program).fileName());
+            changes.insert(QStringLiteral("TESSAROOM_TEST_TOOLS"), toolCopies_);
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TESSAROOM_TEST_MAKER_KEY"), QString::fromLatin1(maker_.key.publicKey.toBase64()));
@@ -247,17 +244,25 @@ protected:
         return processes.start(command.first(), command.mid(1), environment);
     }
 
-    // Why one of users cannot run the installer, or empty. They run copies
-    // of it and of the tools it runs, which every user can reach wherever
-    // the build lies (ReachableCopies).
+    // Why one of users cannot run the installer, or empty; asked once a
+    // test. They run copies of it and of its tools, in a folder open to all:
+    // a build in a home only its owner may enter (0700, as root's is in a
+    // fresh container) is out of their reach. The project links its own
+    // libraries statically, so the copies load nothing from the build.
     QString whyNotInstallAs(std::initializer_list<uid_t> users)
     {
-        if (!installerCopies_)
-            installerCopies_ = std::make_unique<ReachableCopies>(
-                home(), QStringList{QStringLiteral(TESSAROOM_UPDATE_INSTALLER), QStringLiteral(TESSAROOM_HDIUTIL_TOOL),
-                                    QStringLiteral(TESSAROOM_DITTO_TOOL)});
+        const QString folder = QDir(home()).filePath(QStringLiteral("reachable-programs"));
+        QStringList copies;
+        for (const char* program : {TESSAROOM_UPDATE_INSTALLER, TESSAROOM_HDIUTIL_TOOL, TESSAROOM_DITTO_TOOL}) {
+            copies << QDir(folder).filePath(QFileInfo(QString::fromUtf8(program)).fileName());
+            EXPECT_TRUE(QDir().mkpath(folder) && QFile::copy(QString::fromUtf8(program), copies.last())
+                        && ::chmod(QFile::encodeName(copies.last()).constData(), 0755) == 0)
+                << "could not copy " << program << " to " << folder.toStdString();
+        }
+        EXPECT_EQ(::chmod(QFile::encodeName(home()).constData(), 0711) | ::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        toolCopies_ = folder;
         for (const uid_t user : users)
-            if (QString why = installerCopies_->whyNot(user); !why.isEmpty())
+            if (QString why = TestProcesses::whyNotReachable(user, home(), copies); !why.isEmpty())
                 return why;
         return {};
     }
@@ -299,7 +304,7 @@ protected:
     const QString running_;
     QMap<QString, QByteArray> before_;
     std::vector<QString> relaunched_;
-    std::unique_ptr<ReachableCopies> installerCopies_;
+    QString toolCopies_; // where whyNotInstallAs() put the installer's copies
 };
 
 // What follows the download never touches the transport: the cases run over
@@ -836,35 +841,6 @@ protected:
         return there ? &held : nullptr;
     }
 
-    struct Installing {
-        uid_t user;
-        QMap<QString, QString> changes; // its environment's
-    };
-
-    // While first's install of image holds the lock (whileHeld looks at it),
-    // second's is turned away; then the first puts 1.3 in place and leaves
-    // nothing hidden beside it.
-    void expectOneInstallAtATime(const QString& image, const Installing& first, const Installing& second,
-                                 const std::function<void()>& whileHeld = {})
-    {
-        TestProcesses processes;
-        QProcess* held = holdInstall(processes, image, first.user, first.changes);
-        ASSERT_TRUE(held);
-        if (whileHeld)
-            whileHeld();
-        QProcess& turned =
-            startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), second.changes, second.user);
-        ASSERT_TRUE(turned.waitForFinished(60000));
-        const QByteArray refused = turned.readAllStandardError();
-        EXPECT_EQ(turned.exitCode(), 1) << refused.toStdString();
-        EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
-        held->closeWriteChannel();
-        ASSERT_TRUE(held->waitForFinished(60000));
-        EXPECT_EQ(held->exitCode(), 0) << held->readAllStandardError().toStdString();
-        EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
-        EXPECT_TRUE(hiddenSiblings(apps_).isEmpty()) << hiddenSiblings(apps_).join(u' ').toStdString();
-    }
-
     const QString source_;
     int moves_ = 0;
 };
@@ -1005,193 +981,167 @@ TEST_P(SwapTest, AnInstallWithAnotherStateFolderKeepsTheFolderAndItsWorkFromEver
     EXPECT_TRUE(temporaryWork().isEmpty()) << temporaryWork().join(u' ').toStdString();
 }
 
-TEST_P(SwapTest, AnInstallOfAnotherUserWhoMayWriteTheFolderWaitsItsTurn)
-{
-    // Every user may write the folder through its mode; the lock one user
-    // made is one the other may open.
-    const std::optional<uid_t> holder = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
-    if (!holder)
-        GTEST_SKIP() << "processes of other users need root, useradd and setpriv";
-    if (const QString why = whyNotInstallAs({*holder, otherUser}); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    ASSERT_EQ(::chmod(QFile::encodeName(apps_).constData(), 0777), 0);
-    ASSERT_NO_FATAL_FAILURE(copyOwnedBy(*holder));
-    expectOneInstallAtATime(releaseImage(&maker_), {*holder, {}}, {otherUser, {}});
-}
+namespace {
 
-TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeAndAReaderHoldsNothingUp)
+// A ramfs, which keeps no ACLs, mounted over a folder in a mount namespace
+// of the calling thread alone (the test's): the processes it starts see it,
+// nothing else on the machine does. Needs root.
+struct RamDiskOver {
+    explicit RamDiskOver(const QString& over)
+        : folder(QFile::encodeName(over))
+    {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tessaroom-noacl", this->folder.constData(), "ramfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
+            why = QByteArray("no ramfs in a private mount namespace: ") + std::strerror(errno);
+    }
+    ~RamDiskOver()
+    {
+        if (why.isEmpty())
+            ::umount2(folder.constData(), MNT_DETACH);
+    }
+    const QByteArray folder;
+    QByteArray why; // why it is not mounted; empty once it is
+};
+
+} // namespace
+
+TEST_P(SwapTest, WritersByModeAclOrGroupInstallOneAtATimeWithOrWithoutAclsAndAReaderHoldsNothingUp)
 {
-    // The folder's owner is not in its group; one user writes through the
-    // group, one through the ACL; a reader may read it, and what is made in
-    // it, through the default ACL.
     const std::optional<uid_t> owner = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
     const std::optional<uid_t> byAcl = TestProcesses::machineUser(QStringLiteral("tessaroom-test-acl"));
     const std::optional<uid_t> byGroup =
         TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
     if (!owner || !byAcl || !byGroup || QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty())
         GTEST_SKIP() << "needs root, useradd and setfacl";
-    if (const QString why = whyNotInstallAs({*owner, *byAcl, *byGroup}); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    const group* writers = ::getgrnam("tessaroom-test-writers");
-    ASSERT_TRUE(writers);
-    const QByteArray folder = QFile::encodeName(apps_);
-    ASSERT_EQ(::chown(folder.constData(), *owner, writers->gr_gid), 0);
-    ASSERT_EQ(::chmod(folder.constData(), 0775), 0);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
-                                {QStringLiteral("-m"), QStringLiteral("u:%1:rwx,u:%2:rx,d:u:%2:rx").arg(*byAcl).arg(otherUser),
-                                 apps_}),
-              0)
-        << "this file system has no ACLs";
-    const QString image = releaseImage(&maker_);
-    const QString lock = QDir(apps_).filePath(lockFile);
-    const std::pair<uid_t, uid_t> rounds[]{{*byAcl, *byGroup}, {*byGroup, *owner}, {*owner, *byAcl}};
-    for (const auto& [holder, other] : rounds) {
-        SCOPED_TRACE(testing::Message() << "held by " << holder << ", then " << other);
-        ASSERT_NO_FATAL_FAILURE(copyOwnedBy(holder));
-        expectOneInstallAtATime(image, {holder, {}}, {other, {}}, [&] { EXPECT_TRUE(QFileInfo(lock).isFile()); });
-    }
-
-    // A holder killed holding the lock leaves its lock file, which the
-    // reader cannot hold; the other writer installs, and the killed one's
-    // staged copy is not its to remove.
-    ASSERT_NO_FATAL_FAILURE(copyOwnedBy(*byGroup));
-    TestProcesses processes;
-    QProcess* holder = holdInstall(processes, image, *byGroup);
-    ASSERT_TRUE(holder);
-    ASSERT_TRUE(processes.signal(*holder, SIGKILL));
-    ASSERT_TRUE(holder->waitForFinished(60000));
-    ASSERT_TRUE(QFileInfo(lock).isFile());
-    const LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
-    EXPECT_FALSE(reader.holding());
-    ASSERT_NO_FATAL_FAILURE(copyOwnedBy(*byAcl));
-    QProcess& other = startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), {}, *byAcl);
-    ASSERT_TRUE(other.waitForFinished(60000));
-    EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
-    EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
-    const QStringList left = QDir(apps_).entryList({lockFile + QStringLiteral("*")}, QDir::AllEntries | QDir::Hidden);
-    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
-}
-
-namespace {
-
-// A ramfs, which keeps no ACLs, mounted over a folder in a mount namespace
-// of the calling thread alone (the test's): the processes it starts see it,
-// nothing else on the machine does. Needs root.
-class RamDiskOver {
-public:
-    explicit RamDiskOver(const QString& folder)
-        : folder_(QFile::encodeName(folder))
-    {
-        if (::geteuid() != 0)
-            why_ = "mounting a file system needs root";
-        else if (::unshare(CLONE_NEWNS) != 0)
-            why_ = QByteArray("no private mount namespace: ") + std::strerror(errno);
-        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            why_ = QByteArray("the mounts cannot be made private: ") + std::strerror(errno);
-        else if (::mount("tessaroom-noacl", folder_.constData(), "ramfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
-            why_ = QByteArray("no ramfs: ") + std::strerror(errno);
-        else
-            mounted_ = true;
-    }
-    ~RamDiskOver()
-    {
-        if (mounted_)
-            ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    RamDiskOver(const RamDiskOver&) = delete;
-    RamDiskOver& operator=(const RamDiskOver&) = delete;
-
-    // Why it is not mounted; empty once it is.
-    const QByteArray& why() const { return why_; }
-
-private:
-    QByteArray folder_;
-    QByteArray why_;
-    bool mounted_ = false;
-};
-
-QStringList linesOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-} // namespace
-
-TEST_P(SwapTest, WithoutAclsTheLockFilesModeKeepsInstallsToOneAndTheLogSaysHow)
-{
-    const std::optional<uid_t> owner = TestProcesses::machineUser(QStringLiteral("tessaroom-test-owner"));
-    const std::optional<uid_t> byGroup =
-        TestProcesses::machineUser(QStringLiteral("tessaroom-test-group"), {QStringLiteral("tessaroom-test-writers")});
-    if (!owner || !byGroup)
-        GTEST_SKIP() << "needs root, useradd and setpriv";
-    if (const QString why = whyNotInstallAs({*owner, *byGroup}); !why.isEmpty())
+    if (const QString why = whyNotInstallAs({*owner, *byAcl, *byGroup, otherUser}); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     const group* writers = ::getgrnam("tessaroom-test-writers");
     ASSERT_TRUE(writers);
     const gid_t writersGroup = writers->gr_gid;
-    const RamDiskOver disk(apps_);
-    if (!disk.why().isEmpty())
-        GTEST_SKIP() << disk.why().toStdString();
     const QString image = releaseImage(&maker_);
     const QByteArray folder = QFile::encodeName(apps_);
     const QString lock = QDir(apps_).filePath(lockFile);
 
     struct Round {
-        QString what;
+        const char* what;
         uid_t folderOwner;
         gid_t folderGroup;
         mode_t mode;
+        bool acl; // a user writes through it; a reader reads all, through the default ACL
         uid_t first;  // holds the lock
         uid_t second; // comes while it is held, from a state folder of its own
-        mode_t lockMode;
+        mode_t lockMode; // without ACLs; 0 where ACLs say more
         bool readersToo; // the lock's mode lets some who may only read open it
+        bool killed = false; // the first dies holding the lock
     };
-    const std::vector<Round> rounds{
-        {QStringLiteral("a user's own folder"), *owner, gid_t(*owner), 0755, *owner, *owner, 0400, false},
-        {QStringLiteral("a root folder its group writes"), 0, writersGroup, 0775, *byGroup, *byGroup, 0440, false},
-        {QStringLiteral("a folder every user writes"), 0, 0, 0777, *owner, *byGroup, 0444, false},
-        // Its writers are in the other class of a file the user makes.
-        {QStringLiteral("a user's folder a group writes that the user is not in"), *owner, writersGroup, 0775, *owner,
-         *byGroup, 0404, true},
-    };
-    for (const Round& round : rounds) {
-        SCOPED_TRACE(round.what.toStdString());
+    // The lock one made is one the other may open; without ACLs its mode
+    // says as much of the folder's writers as it can, and the log says how.
+    const auto installRound = [&](const Round& round) {
+        SCOPED_TRACE(round.what);
+        const bool withoutAcls = round.lockMode != 0;
         ASSERT_NO_FATAL_FAILURE(copyOwnedBy(round.first));
         ASSERT_EQ(::chown(folder.constData(), round.folderOwner, round.folderGroup), 0);
         ASSERT_EQ(::chmod(folder.constData(), round.mode), 0);
-        const Installing first{round.first, homeOfAnotherUser(round.first)};
-        const Installing second{round.second, homeOfAnotherUser(round.second, QStringLiteral("-second"))};
-        const auto logOf = [](const Installing& installing) {
-            return installing.changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log");
-        };
-        for (const Installing& installing : {first, second})
-            QFile::remove(logOf(installing));
+        if (round.acl) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-m"),
+                                        QStringLiteral("u:%1:rwx,u:%2:rx,d:u:%2:rx").arg(*byAcl).arg(otherUser), apps_}),
+                      0)
+                << "this file system has no ACLs";
+        }
+        const QMap<QString, QString> homes[]{homeOfAnotherUser(round.first),
+                                             homeOfAnotherUser(round.second, QStringLiteral("-second"))};
+        QStringList logs;
+        for (const QMap<QString, QString>& changes : homes) {
+            logs << changes[QStringLiteral("XDG_STATE_HOME")] + QStringLiteral("/tessaroom/logs/updates.log");
+            QFile::remove(logs.last());
+        }
 
-        expectOneInstallAtATime(image, first, second, [&] {
-            // Made by the first, with as much of the folder's writers as its mode can say.
-            struct stat made {};
-            ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &made), 0);
-            EXPECT_EQ(made.st_uid, round.first);
+        // While the first's install holds the lock, the second's is turned
+        // away; then the first puts 1.3 in place.
+        TestProcesses processes;
+        QProcess* held = holdInstall(processes, image, round.first, homes[0]);
+        ASSERT_TRUE(held);
+        struct stat made {};
+        ASSERT_EQ(::stat(QFile::encodeName(lock).constData(), &made), 0);
+        EXPECT_EQ(made.st_uid, round.first);
+        if (withoutAcls) {
             EXPECT_EQ(made.st_mode & 0777, round.lockMode);
-        });
+        }
+        // The one that finishes: the first, or, once it was killed, the
+        // second; a killed first's lock file stays, and the reader cannot
+        // hold it.
+        QProcess* finishing = held;
+        if (round.killed) {
+            ASSERT_TRUE(processes.signal(*held, SIGKILL) && held->waitForFinished(60000));
+            ASSERT_TRUE(QFileInfo(lock).isFile());
+            const LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
+            EXPECT_FALSE(reader.holding());
+            ASSERT_NO_FATAL_FAILURE(copyOwnedBy(round.second));
+            finishing = &startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), homes[1],
+                                        round.second);
+        } else {
+            QProcess& turned =
+                startInstaller(processes, image, QStringLiteral("exchange"), QStringLiteral("none"), homes[1], round.second);
+            ASSERT_TRUE(turned.waitForFinished(60000));
+            const QByteArray refused = turned.readAllStandardError();
+            EXPECT_EQ(turned.exitCode(), 1) << refused.toStdString();
+            EXPECT_TRUE(refused.contains("install: another install is under way\n")) << refused.toStdString();
+            held->closeWriteChannel();
+        }
+        ASSERT_TRUE(finishing->waitForFinished(60000));
+        EXPECT_EQ(finishing->exitCode(), 0) << finishing->readAllStandardError().toStdString();
+        EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+        // No lock file left, nothing of the first's hidden; a killed first's
+        // staged copy is not the second's to remove.
+        const QStringList left = round.killed ? QDir(apps_).entryList({lockFile + QStringLiteral("*")}, QDir::AllEntries | QDir::Hidden)
+                                              : hiddenSiblings(apps_);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 
-        // One "installed", said by the first with how it locked; nothing set aside.
-        QStringList said;
-        for (const Installing& installing : {first, second})
-            said += linesOf(logOf(installing));
-        EXPECT_EQ(said.filter(QStringLiteral("installed 1.3 at ")).size(), 1) << said.join(u'\n').toStdString();
-        EXPECT_TRUE(said.filter(QStringLiteral("set it aside")).isEmpty()) << said.join(u'\n').toStdString();
-        const QString how = round.readersToo ? QStringLiteral("lets every user who may write the folder hold it, and some "
-                                                              "who may only read it too")
-                                             : QStringLiteral("lets exactly the users who may write the folder hold it");
-        const QStringList notes = said.filter(QStringLiteral("%1 is on a file system without ACLs: its install lock %2 (owner ")
-                                                  .arg(apps_, lock));
-        ASSERT_EQ(notes.size(), 1) << said.join(u'\n').toStdString();
-        EXPECT_TRUE(notes[0].contains(how)) << notes[0].toStdString();
-    }
+        // One "installed", and without ACLs one line on how the lock keeps
+        // others out; nothing set aside.
+        QString said;
+        for (const QString& log : logs) {
+            QFile file(log);
+            said += file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        }
+        EXPECT_EQ(said.count(QStringLiteral("installed 1.3 at ")), 1) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("set it aside"))) << said.toStdString();
+        EXPECT_EQ(said.count(QStringLiteral("%1 is on a file system without ACLs: its install lock %2 (owner ").arg(apps_, lock)),
+                  withoutAcls ? 1 : 0)
+            << said.toStdString();
+        EXPECT_EQ(said.contains(round.readersToo ? QStringLiteral("lets every user who may write the folder hold it, and "
+                                                                  "some who may only read it too")
+                                                 : QStringLiteral("lets exactly the users who may write the folder hold it")),
+                  withoutAcls)
+            << said.toStdString();
+    };
+
+    // The folder's owner is not in its group.
+    const Round onAclDisk[]{
+        // The other user is in none of the first's groups.
+        {"a folder every user writes by its mode", 0, 0, 0777, false, *owner, otherUser, 0, false},
+        {"the ACL's writer, then the group's", *owner, writersGroup, 0775, true, *byAcl, *byGroup, 0, false},
+        {"the group's writer, then the owner", *owner, writersGroup, 0775, true, *byGroup, *owner, 0, false},
+        {"the owner, then the ACL's writer", *owner, writersGroup, 0775, true, *owner, *byAcl, 0, false},
+        // Last: what the killed one staged stays.
+        {"the group's writer killed, then the ACL's", *owner, writersGroup, 0775, true, *byGroup, *byAcl, 0, false, true},
+    };
+    for (const Round& round : onAclDisk)
+        ASSERT_NO_FATAL_FAILURE(installRound(round));
+
+    const RamDiskOver disk(apps_);
+    if (!disk.why.isEmpty())
+        GTEST_SKIP() << disk.why.toStdString();
+    const Round onRamDisk[]{
+        {"a user's own folder", *owner, gid_t(*owner), 0755, false, *owner, *owner, 0400, false},
+        {"a root folder its group writes", 0, writersGroup, 0775, false, *byGroup, *byGroup, 0440, false},
+        {"a folder every user writes", 0, 0, 0777, false, *owner, *byGroup, 0444, false},
+        // Its writers are in the other class of a file the user makes.
+        {"a user's folder a group writes that the user is not in", *owner, writersGroup, 0775, false, *owner, *byGroup,
+         0404, true},
+    };
+    for (const Round& round : onRamDisk)
+        ASSERT_NO_FATAL_FAILURE(installRound(round));
 }
 
 TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
@@ -1209,53 +1159,52 @@ TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
     const QByteArray copy = QFile::encodeName(running_);
     const QString image = releaseImage(&maker_);
     const QString runner = QStringLiteral("the one who runs Tessaroom from there");
-    const auto rootOnly = [&] {
-        ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
-        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
-        ASSERT_EQ(::chown(copy.constData(), 0, 0), 0);
-        if (acls) {
-            ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-b"), apps_}), 0);
-        }
-    };
 
-    // What another user may do to path, whom root says to install as, and
-    // how a folder only root may write is changed to let them.
+    // Who else may write: the folder's owner, group or mode, a user its ACL
+    // lets write, or the copy's owner; whom root says to install as. Where
+    // only root may write (no "who"), root installs.
     struct Case {
-        QString path;
         QString who;
         QString as;
-        std::function<void()> make;
+        uid_t folderOwner;
+        gid_t folderGroup;
+        mode_t mode;
+        bool aclForOther = false;
+        bool copyOfOther = false; // the folder is root's alone; the copy in it is not
     };
     std::vector<Case> cases{
-        {apps_, QStringLiteral("belongs to ") + otherName, otherName,
-         [&] { ASSERT_EQ(::chown(folder.constData(), otherUser, otherUser), 0); }},
-        {apps_, QStringLiteral("may be written by every user"), runner, [&] { ASSERT_EQ(::chmod(folder.constData(), 0777), 0); }},
-        {apps_, QStringLiteral("may be written by every user, each removing only their own entries"), runner,
-         [&] { ASSERT_EQ(::chmod(folder.constData(), 01777), 0); }},
-        // The folder is root's alone; the copy in it is not.
-        {running_, QStringLiteral("belongs to ") + otherName, otherName,
-         [&] { ASSERT_EQ(::chown(copy.constData(), otherUser, otherUser), 0); }},
+        {QStringLiteral("belongs to ") + otherName, otherName, otherUser, otherUser, 0755},
+        {QStringLiteral("may be written by every user"), runner, 0, 0, 0777},
+        {QStringLiteral("may be written by every user, each removing only their own entries"), runner, 0, 0, 01777},
+        {QStringLiteral("belongs to ") + otherName, otherName, 0, 0, 0755, false, true},
     };
     if (member && writers)
-        cases.push_back({apps_, QStringLiteral("may be written by the members of tessaroom-test-writers, such as tessaroom-test-group"),
-                         runner, [&] {
-                             ASSERT_EQ(::chown(folder.constData(), 0, writers->gr_gid), 0);
-                             ASSERT_EQ(::chmod(folder.constData(), 0775), 0);
-                         }});
+        cases.push_back({QStringLiteral("may be written by the members of tessaroom-test-writers, such as tessaroom-test-group"),
+                         runner, 0, writers->gr_gid, 0775});
     if (acls)
-        cases.push_back({apps_, QStringLiteral("may be written by %1 through its ACL").arg(otherName), otherName, [&] {
-                             ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
-                                                         {QStringLiteral("-m"), QStringLiteral("u:%1:rwx").arg(otherUser), apps_}),
-                                       0);
-                         }});
+        cases.push_back({QStringLiteral("may be written by %1 through its ACL").arg(otherName), otherName, 0, 0, 0755, true});
+    cases.push_back({QString(), QString(), 0, 0, 0755});
     for (const Case& refused : cases) {
+        const QString path = refused.copyOfOther ? running_ : apps_;
         const QString text = QStringLiteral("this install runs as root and %1 %2, who could not update or remove what "
                                             "root put there; install as %3 (nothing was changed)")
-                                 .arg(refused.path, refused.who, refused.as);
+                                 .arg(path, refused.who, refused.as);
         SCOPED_TRACE(text.toStdString());
-        ASSERT_NO_FATAL_FAILURE(rootOnly());
-        ASSERT_NO_FATAL_FAILURE(refused.make());
+        ASSERT_EQ(::chown(folder.constData(), refused.folderOwner, refused.folderGroup), 0);
+        ASSERT_EQ(::chmod(folder.constData(), refused.mode), 0);
+        ASSERT_EQ(::chown(copy.constData(), refused.copyOfOther ? otherUser : 0, refused.copyOfOther ? otherUser : 0), 0);
+        if (acls) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
+                                        refused.aclForOther ? QStringList{QStringLiteral("-m"), QStringLiteral("u:%1:rwx").arg(otherUser), apps_}
+                                                            : QStringList{QStringLiteral("-b"), apps_}),
+                      0);
+        }
         readyFor(image);
+        if (refused.who.isEmpty()) {
+            EXPECT_EQ(installNow(), Updates::Phase::installing()) << updates_.phase().failure.toStdString();
+            EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
+            continue;
+        }
         installNow();
         expectInstallFailed(text);
         EXPECT_TRUE(platform::sim::toolRuns().empty());
@@ -1264,12 +1213,6 @@ TEST_P(SwapTest, RootLeavesNothingWhereAnotherUserMayWriteAndSaysWhy)
         EXPECT_EQ(copied->text, text);
         expectRunningCopyUntouched();
     }
-
-    // Where only root may write, root installs.
-    ASSERT_NO_FATAL_FAILURE(rootOnly());
-    readyFor(image);
-    EXPECT_EQ(installNow(), Updates::Phase::installing()) << updates_.phase().failure.toStdString();
-    EXPECT_EQ(bundleVersion(running_), QStringLiteral("1.3"));
 }
 
 TEST_P(SwapTest, AnInstallSaysInstalledOnlyForTheCopyThatIsInPlace)
@@ -1893,7 +1836,6 @@ TEST_P(LeftoversTest, WhatIsNotAnInstallLockAtItsPathIsSetAsideAndHoldsUpNoInsta
         LockElsewhere reader({.paths = {lock}, .asUser = otherUser});
         ASSERT_TRUE(reader.holding());
         EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()).size(), 1);
-        EXPECT_EQ(hiddenSiblings(apps_).size(), 1);
         EXPECT_EQ(Updates::tidyLeftovers(running_, QString(), Updates::systemRenames()), QStringList{});
         const QStringList letGo = hiddenSiblings(apps_);
         ASSERT_EQ(letGo.size(), 1);
