@@ -201,7 +201,7 @@ public:
     QString diagnosticsText() override;
 
     // --- AppActions ----------------------------------------------------------------
-    void toast(const QString& text, const QString& symbol, double duration) override;
+    void toast(const platform::OneLineText::Quote& text, const QString& symbol, double duration) override;
 
     // --- owned controllers ---------------------------------------------------------
     SwitchHUD& hud() { return *hud_; }
@@ -283,7 +283,8 @@ private:
     std::optional<QRectF> popoverAnchor() const;
     const QWidget* notchLabelView() const;
     bool onSampleData() const;
-    void linkFailed(const QString& message);
+    // Logs the message as written and toasts it.
+    void linkFailed(const platform::OneLineText::Quote& message);
     void follow(const AppLink& link);
     // Logs and toasts the text as shown (cut and escaped), then the note;
     // answers the toast's text.

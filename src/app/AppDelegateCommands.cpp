@@ -145,7 +145,7 @@ QString AppDelegate::diagnosticsText()
     return report + QStringLiteral("\n--- mission-control.log (tail) ---\n") + LogFile::missionControl().tail(6000);
 }
 
-void AppDelegate::toast(const QString& text, const QString& symbol, double duration)
+void AppDelegate::toast(const platform::OneLineText::Quote& text, const QString& symbol, double duration)
 {
     hud_->toast(text, symbol, duration);
 }

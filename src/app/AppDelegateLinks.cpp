@@ -61,9 +61,9 @@ std::optional<AppLink> readLinkBytes(const QByteArray& bytes, QString* text, QSt
 
 } // namespace
 
-void AppDelegate::linkFailed(const QString& message)
+void AppDelegate::linkFailed(const platform::OneLineText::Quote& message)
 {
-    LogFile::switches().write(QStringLiteral("link: ") + message);
+    LogFile::switches().write(QStringLiteral("link: ") + message.written());
     toast(message, linkSymbol, linkToastDuration);
 }
 
@@ -154,7 +154,7 @@ void AppDelegate::follow(const AppLink& link)
         if (const auto desktop = engine_.bestDesktopMatching(link.text()))
             engine_.switchTo(*desktop, QStringLiteral("link"));
         else
-            linkFailed(QStringLiteral("No desktop matches \u201C") + shownLink(link.text()) + QStringLiteral("\u201D"));
+            linkFailed({QStringLiteral("No desktop matches \u201C"), shownLink(link.text()), QStringLiteral("\u201D")});
         break;
     case AppLink::Kind::settingsPage: {
         std::optional<SettingsPage> found;
@@ -167,8 +167,8 @@ void AppDelegate::follow(const AppLink& link)
         if (found)
             openSettings(found);
         else
-            linkFailed(QStringLiteral("There is no Settings page called \u201C") + shownLink(link.text())
-                       + QStringLiteral("\u201D"));
+            linkFailed({QStringLiteral("There is no Settings page called \u201C"), shownLink(link.text()),
+                        QStringLiteral("\u201D")});
         break;
     }
     case AppLink::Kind::back:

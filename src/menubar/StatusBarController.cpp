@@ -179,15 +179,15 @@ void StatusBarController::render()
     const bool numberOnly = style == MenuBarStyle::numberAndName;
     tile->setIconForm(iconForm(*desktop, numberOnly, look.badge)->render(imageScale));
 
-    QString title;
+    platform::OneLineText::Quote title;
     if (!showsImage && look.badge)
-        title = look.name + QStringLiteral(" · ") + *look.badge;
+        title = {QString(), look.name, QStringLiteral(" · ") + *look.badge};
     else if (titleEmpty)
         title = QString();
     else if (showsImage)
-        title = QStringLiteral(" ") + look.name;
+        title = {QStringLiteral(" "), look.name, QString()};
     else
-        title = look.name;
+        title = {QString(), look.name, QString()};
     tile->setTitle(title);
 
     QString tip = platform::OneLineText::elided(look.name, QFontMetricsF(QToolTip::font()), toolTipNameWidth)
@@ -197,7 +197,7 @@ void StatusBarController::render()
     tile->setToolTip(tip);
 
     item_->setLength(platform::StatusItem::variableLength);
-    if (!title.isEmpty() && look.maxWidth < tile->intrinsicContentWidth())
+    if (!tile->title().isEmpty() && look.maxWidth < tile->intrinsicContentWidth())
         item_->setLength(look.maxWidth);
 }
 

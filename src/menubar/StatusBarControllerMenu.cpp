@@ -1,7 +1,6 @@
 #include "menubar/StatusBarController.h"
 
 #include "engine/SpaceEngine.h"
-#include "platform/OneLineText.h"
 #include "store/Hotkey.h"
 #include "store/Settings.h"
 #include "switching/HotkeyPlan.h"
@@ -70,9 +69,7 @@ void StatusBarController::buildMenu()
     const std::optional<Desktop> active = engine_.activeDesktop();
     if (active) {
         platform::MenuItem heading;
-        // The name as shown keeps its own direction beside the app's words.
-        heading.title = platform::OneLineText::shown(active->displayName()) + QStringLiteral("  ·  Desktop ")
-            + QString::number(active->number);
+        heading.setTitle({QString(), active->displayName(), QStringLiteral("  ·  Desktop ") + QString::number(active->number)});
         heading.image = menuImage(*active);
         heading.enabled = false;
         menu_.addItem(heading);
@@ -90,8 +87,9 @@ void StatusBarController::buildMenu()
         return item;
     };
     if (active) {
-        menu_.addItem(command(QStringLiteral("Edit “") + platform::OneLineText::shown(active->displayName()) + QStringLiteral("”…"),
-                              &StatusBarController::editCurrent));
+        platform::MenuItem edit = command(QString(), &StatusBarController::editCurrent);
+        edit.setTitle({QStringLiteral("Edit “"), active->displayName(), QStringLiteral("”…")});
+        menu_.addItem(edit);
     }
     platform::MenuItem switcher = command(QStringLiteral("Quick Switcher"), &StatusBarController::showSwitcher);
     setKeyEquivalent(switcher, settings_.switcherHotkey());

@@ -55,7 +55,7 @@ QString PillPainter::key(const Desktop& desktop, const PillMetrics& metrics, dou
         + (showNumber ? QStringLiteral("true") : QStringLiteral("false")) + bar + shortestDecimal(backingScale);
 }
 
-PillPainter::Picture PillPainter::image(const Desktop& desktop, const QString& text, const QFont& font,
+PillPainter::Picture PillPainter::image(const Desktop& desktop, const platform::OneLineText::Quote& text, const QFont& font,
                                         const GlyphImagePtr& glyph, const PillMetrics& metrics, double backingScale,
                                         bool showNumber)
 {
@@ -92,7 +92,8 @@ PillPainter::Picture PillPainter::image(const Desktop& desktop, const QString& t
     return picture;
 }
 
-void PillPainter::draw(QPainter& painter, const QSizeF& imageSize, const Desktop& desktop, const QString& text,
+void PillPainter::draw(QPainter& painter, const QSizeF& imageSize, const Desktop& desktop,
+                       const platform::OneLineText::Quote& text,
                        const QFont& font, const GlyphImagePtr& glyph, const PillMetrics& metrics)
 {
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OneLineText.h"
 #include "missioncontrol/PillMetrics.h"
 #include "ui/GlyphImage.h"
 
@@ -31,14 +32,17 @@ public:
         QSizeF size;
     };
 
-    Picture image(const Desktop& desktop, const QString& text, const QFont& font, const GlyphImagePtr& glyph,
-                  const PillMetrics& metrics, double backingScale, bool showNumber);
+    // text: the name, after the desktop's number when shown; a long name is
+    // cut, never the number.
+    Picture image(const Desktop& desktop, const platform::OneLineText::Quote& text, const QFont& font,
+                  const GlyphImagePtr& glyph, const PillMetrics& metrics, double backingScale, bool showNumber);
 
     // The cache key: id|number|name|icon|colour|width|height|scale|number setting|backing scale.
     static QString key(const Desktop& desktop, const PillMetrics& metrics, double backingScale, bool showNumber);
     // Draws the pill into an image's rectangle, y down, at the image's own origin.
-    static void draw(QPainter& painter, const QSizeF& imageSize, const Desktop& desktop, const QString& text,
-                     const QFont& font, const GlyphImagePtr& glyph, const PillMetrics& metrics);
+    static void draw(QPainter& painter, const QSizeF& imageSize, const Desktop& desktop,
+                     const platform::OneLineText::Quote& text, const QFont& font, const GlyphImagePtr& glyph,
+                     const PillMetrics& metrics);
 
     qsizetype cacheSize() const { return cache_.size(); }
     bool isCached(const QString& key) const { return cache_.contains(key); }

@@ -82,8 +82,8 @@ void PillsView::setPills(const QList<Pill>& pills, bool animated)
         const double textLimit =
             label ? labelTextLimit : std::max(pill.anchor.width() - thumbnailInset, thumbnailTextFloor);
         const double height = std::max(baseHeight * scale, label ? minLabelHeight() : 0.0);
-        const QString text = showNumber ? QString::number(desktop.number) + QStringLiteral("  ") + desktop.displayName()
-                                        : desktop.displayName();
+        const platform::OneLineText::Quote text{showNumber ? QString::number(desktop.number) + QStringLiteral("  ") : QString(),
+                                                desktop.displayName(), QString()};
         const double textWidth = std::min(platform::OneLineText::width(platform::OneLineText::shown(text), measure), textLimit);
         GlyphImagePtr glyph;
         const SpaceIcon icon = desktop.icon();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OneLineText.h"
 #include "missioncontrol/Pill.h"
 #include "missioncontrol/PillPainter.h"
 #include "platform/Layer.h"
@@ -71,7 +72,8 @@ public:
     // The metrics and text of the last update per desktop id.
     struct Measured {
         PillMetrics metrics;
-        QString text;
+        // The name, after the number when shown.
+        platform::OneLineText::Quote text;
         bool hasGlyph = false;
     };
     const std::map<quint64, Measured>& measured() const { return measured_; }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/OneLineText.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <optional>
 
 namespace platform {
 
@@ -40,7 +44,16 @@ public:
     QStringList allowedContentTypes;
     // Shown above the file list.
     QString message;
+    // Set by setMessage(quote): a message that quotes a name, which the
+    // panel cuts, never the words around it, when it is short of room.
+    std::optional<OneLineText::Quote> quotedMessage;
     bool allowsMultipleSelection = false;
+
+    void setMessage(const OneLineText::Quote& quote)
+    {
+        message = OneLineText::shown(quote);
+        quotedMessage = quote;
+    }
 
     // Runs the panel until the user answers: ok with the chosen files in
     // urls(), or cancel.

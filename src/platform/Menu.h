@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OneLineText.h"
+
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -7,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -19,6 +22,9 @@ struct MenuItem {
     static constexpr quint64 commandMask = 1ull << 20;
 
     QString title;
+    // Set by setTitle(quote): a title that quotes a name. A menu short of
+    // room cuts the name, never the words around it.
+    std::optional<OneLineText::Quote> quotedTitle;
     QImage image;
     State state = State::off;
     // Empty: no key equivalent. Only labels the item.
@@ -29,6 +35,12 @@ struct MenuItem {
     bool isSeparator = false;
     // Runs when the user chooses the item, after the menu has closed.
     std::function<void(const MenuItem&)> action;
+
+    void setTitle(const OneLineText::Quote& quote)
+    {
+        title = OneLineText::shown(quote);
+        quotedTitle = quote;
+    }
 
     static MenuItem separator()
     {

@@ -51,43 +51,49 @@ bool opensEmbedding(char16_t c)
 }
 
 // The embeddings, overrides and isolates a text leaves open, outermost
-// first (true: an isolate), as the bidirectional algorithm pairs them: a
-// PDF closes an embedding only inside the same isolate, a PDI the nearest
-// open isolate and everything opened after it.
+// first, as the bidirectional algorithm pairs them: a PDF closes an
+// embedding only inside the same isolate, a PDI the nearest open isolate and
+// everything opened after it.
 class OpenControls {
 public:
     // Whether c opens or closes something, or closes nothing and so does
     // nothing.
     bool take(char16_t c)
     {
-        if (opensEmbedding(c)) {
-            open_.append(false);
-        } else if (opensIsolate(c)) {
-            open_.append(true);
+        if (opensEmbedding(c) || opensIsolate(c)) {
+            open_.append(c);
         } else if (c == popDirectionalFormatting) {
-            if (open_.isEmpty() || open_.back())
+            if (open_.isEmpty() || opensIsolate(open_.back()))
                 return false;
             open_.removeLast();
         } else if (c == popDirectionalIsolate) {
-            if (!open_.contains(true))
+            if (std::none_of(open_.cbegin(), open_.cend(), opensIsolate))
                 return false;
-            while (!open_.takeLast()) {
+            while (!opensIsolate(open_.takeLast())) {
             }
         }
         return true;
     }
     qsizetype depth() const { return open_.size(); }
+    // What opens them again, outermost first.
+    QString openers() const
+    {
+        QString result;
+        for (const char16_t c : open_)
+            result += QChar(c);
+        return result;
+    }
     // What closes them, innermost first.
     QString closers() const
     {
         QString result;
         for (auto it = open_.crbegin(); it != open_.crend(); ++it)
-            result += QChar(*it ? popDirectionalIsolate : popDirectionalFormatting);
+            result += QChar(opensIsolate(*it) ? popDirectionalIsolate : popDirectionalFormatting);
         return result;
     }
 
 private:
-    QList<bool> open_;
+    QList<char16_t> open_;
 };
 
 // The name on one line: each run of line breaks, tabs and other control
@@ -189,11 +195,7 @@ bool breaksAfter(QStringView grapheme)
 // No character before it is shown as an emoji by default (U+231A WATCH).
 constexpr char16_t firstPicture = 0x231A;
 
-// Whether a grapheme is a picture: an emoji shown as one by default. Emoji
-// fonts neither kern nor join one picture with the next, so a run of them
-// is exactly as wide as its pictures added up; and colour emoji are dear to
-// lay out (the toolkit decodes a picture's bitmap at every layout), so each
-// is measured once and added rather than laid out again in every run.
+// Whether a grapheme is a picture: an emoji shown as one by default.
 bool isPicture(QStringView grapheme)
 {
     if (grapheme.isEmpty() || grapheme[0].unicode() < firstPicture)
@@ -204,8 +206,16 @@ bool isPicture(QStringView grapheme)
     return u_hasBinaryProperty(UChar32(first), UCHAR_EMOJI_PRESENTATION);
 }
 
-// Widths as a line lays text out: text as it runs, each picture as it is
-// alone. Each distinct grapheme is measured once.
+// Stands in for a picture where text is measured: it takes no width, joins
+// nothing and belongs to the script of the text around it, as the picture
+// does, so the text around keeps its fonts and shapes.
+constexpr char16_t zeroWidthNonJoiner = 0x200C;
+
+// Widths as a line lays text out. Colour emoji are dear to lay out (the
+// toolkit decodes a picture's bitmap at every layout), so text is measured
+// with each picture replaced by a stand-in, and the pictures, measured once
+// each alone, are added: emoji fonts neither kern nor join one picture with
+// its neighbours, so that is the line's width.
 class Measure {
 public:
     explicit Measure(const QFontMetricsF& metrics)
@@ -221,31 +231,36 @@ public:
         return *known;
     }
 
-    // The first length code units of text as they are shaped within text.
-    double text(QStringView text, qsizetype length)
+    // The first length code units of text (ending between two graphemes)
+    // as they are laid out within text.
+    double prefix(QStringView text, qsizetype length)
     {
-        return length > 0 ? metrics_.horizontalAdvance(text.toString(), int(length)) : 0;
+        if (length <= 0)
+            return 0;
+        if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= firstPicture; }))
+            return metrics_.horizontalAdvance(text.toString(), int(length));
+        const QList<qsizetype> cuts = Graphemes::boundaries(text);
+        QString plain;
+        plain.reserve(text.size());
+        qsizetype plainLength = 0;
+        double pictures = 0;
+        for (qsizetype i = 0; i + 1 < cuts.size(); ++i) {
+            const QStringView one = text.mid(cuts[i], cuts[i + 1] - cuts[i]);
+            if (isPicture(one)) {
+                plain += QChar(zeroWidthNonJoiner);
+                if (cuts[i] < length)
+                    pictures += grapheme(one);
+            } else {
+                plain += one;
+            }
+            if (cuts[i + 1] <= length)
+                plainLength = plain.size();
+        }
+        return (plainLength > 0 ? metrics_.horizontalAdvance(plain, int(plainLength)) : 0) + pictures;
     }
 
     // text laid out as one line.
-    double line(QStringView text)
-    {
-        if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= firstPicture; }))
-            return this->text(text, text.size());
-        const QList<qsizetype> cuts = Graphemes::boundaries(text);
-        double total = 0;
-        qsizetype stretch = 0; // where the text since the last picture starts
-        for (qsizetype i = 0; i + 1 < cuts.size(); ++i) {
-            const QStringView one = text.mid(cuts[i], cuts[i + 1] - cuts[i]);
-            if (!isPicture(one))
-                continue;
-            const QStringView before = text.mid(stretch, cuts[i] - stretch);
-            total += this->text(before, before.size()) + grapheme(one);
-            stretch = cuts[i + 1];
-        }
-        const QStringView rest = text.mid(stretch);
-        return total + this->text(rest, rest.size());
-    }
+    double line(QStringView text) { return prefix(text, text.size()); }
 
 private:
     const QFontMetricsF& metrics_;
@@ -267,6 +282,8 @@ public:
     }
 
     qsizetype count() const { return cuts_.size() - 1; }
+    // Where grapheme index starts in the line.
+    qsizetype at(qsizetype index) const { return cuts_[index]; }
     QStringView grapheme(qsizetype index) const
     {
         return QStringView(line_).mid(cuts_[index], cuts_[index + 1] - cuts_[index]);
@@ -316,27 +333,11 @@ public:
     double width(const QString& text) { return measure_.line(text); }
 
 private:
-    // Graphemes [from, to) as wide as they are where they stand: the text
-    // among them shaped with what follows it up to the next picture, or up
-    // to shapingReach graphemes past to.
+    // Graphemes [from, to) as wide as they are where they stand: laid out
+    // with the graphemes after them that can change their shapes.
     double shownWidth(qsizetype from, qsizetype to)
     {
-        double total = 0;
-        qsizetype stretch = from;
-        for (qsizetype index = from; index <= to; ++index) {
-            const bool picture = index < to && isPicture(grapheme(index));
-            if (index < to && !picture)
-                continue;
-            qsizetype context = index;
-            while (index == to && context < count() && context < to + shapingReach && !isPicture(grapheme(context)))
-                ++context;
-            total += measure_.text(QStringView(line_).mid(cuts_[stretch], cuts_[context] - cuts_[stretch]),
-                                   cuts_[index] - cuts_[stretch]);
-            if (picture)
-                total += measure_.grapheme(grapheme(index));
-            stretch = index + 1;
-        }
-        return total;
+        return measure_.prefix(run(from, std::min(count(), to + shapingReach)), cuts_[to] - cuts_[from]);
     }
 
     const QString& line_;
@@ -385,7 +386,67 @@ qsizetype lastFitting(qsizetype floor, qsizetype limit, qsizetype guess, const F
     return fitting;
 }
 
+// The name text between the words before and after (each one line
+// already), cut to fit width: the whole name when the line fits, else as
+// many of its first graphemes as fit with "…" at the name's own end, down to
+// "…" alone, which stays even when the words alone are wider.
+QString cutBetween(const QString& before, const QString& text, const QString& after, const QFontMetricsF& metrics,
+                   double width)
+{
+    // A width that is no number holds nothing.
+    width = std::isnan(width) ? 0 : width;
+    const QString line = lineOf(text);
+    if (line.isEmpty())
+        return before + after;
+    GraphemeLine graphemes(line, metrics);
+    const QString whole = before + framed(line, graphemes.rightToLeft(), false) + after;
+    // The name alone wider than the width proves the line is.
+    if (!graphemes.provedWider(0, graphemes.count(), width) && graphemes.width(whole) <= width)
+        return whole;
+
+    // The graphemes kept of the first index: blanks before the "…" go,
+    // each a grapheme of its own (a prepended mark holds the blank after it).
+    const auto kept = [&](qsizetype index) {
+        while (index > 0 && isBlank(graphemes.grapheme(index - 1)))
+            --index;
+        return index;
+    };
+    const auto cutAt = [&](qsizetype index) {
+        return before + framed(graphemes.run(0, kept(index)), graphemes.rightToLeft(), true) + after;
+    };
+    // The whole line does not fit, so no cut keeps every grapheme; a cut
+    // of none is "…" alone, the floor.
+    const double room = width - graphemes.width(before + QChar(ellipsis) + after);
+    const qsizetype keep = lastFitting(0, graphemes.count(), graphemes.reach(0, room), [&](qsizetype index) {
+        return graphemes.width(cutAt(index)) <= width;
+    });
+    return cutAt(keep);
+}
+
+// Code units [from, to) of line as a line of their own that reads as it
+// read within line: what line left open where they start is opened again,
+// after a left-to-right mark that keeps the new line's paragraph left to
+// right when it is marked so, and what is open at their end is closed.
+QString lineAlone(QStringView line, qsizetype from, qsizetype to, bool markLeftToRight)
+{
+    OpenControls controls;
+    for (const QChar c : line.first(from))
+        controls.take(c.unicode());
+    QString result = controls.openers();
+    if (!result.isEmpty() && markLeftToRight)
+        result.prepend(QChar(leftToRightMark));
+    result += line.mid(from, to - from);
+    return result + closers(result);
+}
+
 } // namespace
+
+OneLineText::Quote::Quote(QString wordsBefore, QString quoted, QString wordsAfter)
+    : before(std::move(wordsBefore))
+    , name(std::move(quoted))
+    , after(std::move(wordsAfter))
+{
+}
 
 bool OneLineText::isRightToLeft(const QString& text)
 {
@@ -398,6 +459,13 @@ QString OneLineText::shown(const QString& text)
     return framed(line, line.isRightToLeft(), false);
 }
 
+QString OneLineText::shown(const Quote& quote)
+{
+    if (quote.name.isEmpty())
+        return shown(quote.before + quote.after);
+    return oneLine(quote.before) + shown(quote.name) + oneLine(quote.after);
+}
+
 double OneLineText::width(const QString& text, const QFontMetricsF& metrics)
 {
     return Measure(metrics).line(text);
@@ -405,31 +473,20 @@ double OneLineText::width(const QString& text, const QFontMetricsF& metrics)
 
 QString OneLineText::elided(const QString& text, const QFontMetricsF& metrics, double width)
 {
-    // A width that is no number holds nothing.
-    width = std::isnan(width) ? 0 : width;
-    const QString line = lineOf(text);
-    if (line.isEmpty())
-        return line;
-    GraphemeLine graphemes(line, metrics);
-    const QString whole = framed(line, graphemes.rightToLeft(), false);
-    if (!graphemes.provedWider(0, graphemes.count(), width) && graphemes.width(whole) <= width)
-        return whole;
+    return cutBetween(QString(), text, QString(), metrics, width);
+}
 
-    // The graphemes kept of the first index: blanks before the "…" go,
-    // each a grapheme of its own (a prepended mark holds the blank after it).
-    const auto kept = [&](qsizetype index) {
-        while (index > 0 && isBlank(graphemes.grapheme(index - 1)))
-            --index;
-        return index;
-    };
-    const auto cutAt = [&](qsizetype index) { return framed(graphemes.run(0, kept(index)), graphemes.rightToLeft(), true); };
-    // The whole line does not fit, so no cut keeps every grapheme; a cut
-    // of none is "…" alone, the floor.
-    const double room = width - graphemes.width(QString(QChar(ellipsis)));
-    const qsizetype keep = lastFitting(0, graphemes.count(), graphemes.reach(0, room), [&](qsizetype index) {
-        return graphemes.width(cutAt(index)) <= width;
-    });
-    return cutAt(keep);
+QString OneLineText::elided(const Quote& quote, const QFontMetricsF& metrics, double width)
+{
+    if (quote.name.isEmpty())
+        return elided(quote.before + quote.after, metrics, width);
+    return cutBetween(oneLine(quote.before), quote.name, oneLine(quote.after), metrics, width);
+}
+
+QString OneLineText::piece(const QString& line, qsizetype from, qsizetype to)
+{
+    from = std::clamp<qsizetype>(from, 0, line.size());
+    return lineAlone(line, from, std::clamp<qsizetype>(to, from, line.size()), true);
 }
 
 QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, double width)
@@ -445,8 +502,11 @@ QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, 
             --to;
         return to;
     };
+    // Each line reads as it read within the text: an embedding a line
+    // break fell in is opened again on the next line.
     const auto part = [&](qsizetype from, qsizetype to) {
-        return framed(graphemes.run(from, trimmed(from, to)), graphemes.rightToLeft(), false);
+        return framed(lineAlone(line, graphemes.at(from), graphemes.at(trimmed(from, to)), !graphemes.rightToLeft()),
+                      graphemes.rightToLeft(), false);
     };
     const auto fits = [&](qsizetype from, qsizetype to) { return graphemes.width(part(from, to)) <= width; };
 

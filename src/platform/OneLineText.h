@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QString>
 
+#include <utility>
+
 namespace platform {
 
 // Text as a one-line label shows it: a menu item, a tooltip, a window title.
@@ -26,11 +28,34 @@ namespace platform {
 // left to right.
 namespace OneLineText {
 
+// The app's own words around a name they quote, such as "Edit “", a
+// desktop's name and "”…". Wherever such a line is cut, the words stay
+// whole and the cut falls in the name, its "…" at the name's own end in the
+// name's own direction. Words with no name (an empty name) are cut at their
+// end, as any text.
+struct Quote {
+    // Words alone.
+    Quote(QString words = QString()) // NOLINT(google-explicit-constructor): any text is words alone
+        : before(std::move(words))
+    {
+    }
+    Quote(QString wordsBefore, QString quoted, QString wordsAfter);
+    bool operator==(const Quote&) const = default;
+    // As written, without marks: for a log.
+    QString written() const { return before + name + after; }
+
+    QString before;
+    QString name;
+    QString after;
+};
+
 // Whether the name reads right to left: its first strong character,
 // skipping isolates, is right-to-left.
 bool isRightToLeft(const QString& text);
 
 QString shown(const QString& text);
+// The words, each on one line, and the name as shown(name) shows it.
+QString shown(const Quote& quote);
 
 // The width of text laid out as one line (in the metrics' units), as
 // elided and wrapped measure it: the text as it runs, and each emoji shown
@@ -47,12 +72,22 @@ double width(const QString& text, const QFontMetricsF& metrics);
 // measured only as far as the width reaches, so a long name costs about
 // what a short one of that width does.
 QString elided(const QString& text, const QFontMetricsF& metrics, double width);
+// shown(quote) when it fits width, else the words whole around the name cut
+// as elided cuts it, so that the line fits: down to "…" alone for the name,
+// which stays even where the words alone are wider.
+QString elided(const Quote& quote, const QFontMetricsF& metrics, double width);
+
+// Code units [from, to) of a shown line, such as a line of a text broken
+// into several, as a line of their own that reads as it read within the
+// whole: the embeddings and isolates open where they start are opened
+// again (after a left-to-right mark) and those open at their end are closed.
+QString piece(const QString& line, qsizetype from, qsizetype to);
 
 // shown(text) broken into lines no wider than width, joined with "\n", as a
 // tooltip shows a long name: at blanks where it can, and a word longer than
 // a line between two graphemes. A line holds at least one grapheme, however
 // narrow the width. Each line is marked for direction as shown() marks the
-// name.
+// name, and reads as it read within the text (see piece).
 QString wrapped(const QString& text, const QFontMetricsF& metrics, double width);
 
 // lines as a Qt tooltip shows them as written: Qt takes text that looks

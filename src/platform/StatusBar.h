@@ -4,6 +4,8 @@
 #include "platform/Menu.h"
 #include "platform/Screens.h"
 
+#include "platform/OneLineText.h"
+
 #include <QFont>
 #include <QImage>
 #include <QRectF>
@@ -63,8 +65,9 @@ public:
     static constexpr quint32 leftMouseUpMask = 0x1;
     static constexpr quint32 rightMouseUpMask = 0x2;
 
-    QString title() const { return title_; }
-    void setTitle(const QString& title);
+    // As written; a name the title quotes is cut before its words are.
+    QString title() const { return title_.written(); }
+    void setTitle(const OneLineText::Quote& title);
     // Null: no image.
     QImage image() const { return image_; }
     void setImage(const QImage& image);
@@ -125,7 +128,7 @@ private:
     void changed();
 
     StatusItem* item_;
-    QString title_;
+    OneLineText::Quote title_;
     QImage image_;
     QImage iconForm_;
     QString toolTip_;

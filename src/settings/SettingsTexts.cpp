@@ -17,9 +17,9 @@ QString heroCaption(bool hasName, const QString& displayName, qint64 number)
     return hasName ? displayName : QString::number(number);
 }
 
-QString heroTooltip(const QString& displayName)
+platform::OneLineText::Quote heroTooltip(const QString& displayName)
 {
-    return platform::OneLineText::shown(displayName) + QStringLiteral(" \u00b7 click to edit");
+    return {QString(), displayName, QStringLiteral(" \u00b7 click to edit")};
 }
 
 QString accessibilityBadge(bool trusted)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OneLineText.h"
 #include "store/Hotkey.h"
 
 #include <QList>
@@ -16,8 +17,8 @@ namespace SettingsTexts {
 QString countsLine(qint64 desktops, qint64 named);
 // A header tile's caption: the shown name when the desktop has one, else its number.
 QString heroCaption(bool hasName, const QString& displayName, qint64 number);
-// "<name> · click to edit", the name on one line.
-QString heroTooltip(const QString& displayName);
+// "<name> · click to edit", a long name cut rather than the words.
+platform::OneLineText::Quote heroTooltip(const QString& displayName);
 QString accessibilityBadge(bool trusted);
 
 // "Display <i + 1>" above a display's card (index counted from 0).

@@ -67,21 +67,42 @@ QStringList HUDContent::wrapToast(const QString& text, const QFont& font, double
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        qsizetype from = line.textStart();
+        qsizetype to = from + line.textLength();
+        while (from < to && text.at(from).isSpace())
+            ++from;
+        while (to > from && text.at(to - 1).isSpace())
+            --to;
+        lines.append(platform::OneLineText::piece(text, from, to));
     }
     layout.endLayout();
     return lines;
 }
 
-double HUDContent::toastWrapWidth(const QString& text, const QFont& font, double usual, double room) const
+const HUDContent::ToastFit& HUDContent::fitToast(const platform::OneLineText::Quote& quote, const QFont& font,
+                                                 double usual, double room) const
 {
-    // Every frame of the card's animation lays it out again.
-    if (wrapCache_ && wrapCache_->text == text && wrapCache_->font == font && wrapCache_->usual == usual
-        && wrapCache_->room == room)
-        return wrapCache_->width;
-    const double width = findToastWrapWidth(text, font, usual, room);
-    wrapCache_ = WrapWidth{text, font, usual, room, width};
-    return width;
+    if (toastFit_ && toastFit_->quote == quote && toastFit_->font == font && toastFit_->usual == usual
+        && toastFit_->room == room)
+        return *toastFit_;
+    // A toast may quote a name: its line breaks and tabs are no lines of the toast's.
+    QString text = platform::OneLineText::shown(quote);
+    const double width = std::min(usual, room);
+    qsizetype lineCount = wrapToast(text, font, width).size();
+    if (!quote.name.isEmpty() && lineCount > toastLines) {
+        // The name cut to what the lines could hold at best, then less while
+        // the breaks leave more lines: down to "…" for a name, and then the
+        // words take what they need.
+        const QFontMetricsF metrics(font);
+        double budget = width * toastLines;
+        do {
+            text = platform::OneLineText::elided(quote, metrics, budget);
+            lineCount = wrapToast(text, font, width).size();
+            budget = budget > 0 ? std::max(0.0, std::min(budget - width / 2, budget * toastLines / double(lineCount))) : -1;
+        } while (lineCount > toastLines && budget >= 0);
+    }
+    toastFit_ = ToastFit{quote, font, usual, room, text, findToastWrapWidth(text, font, usual, room)};
+    return *toastFit_;
 }
 
 double HUDContent::findToastWrapWidth(const QString& text, const QFont& font, double usual, double room) const
@@ -135,10 +156,9 @@ HUDContent::Layout HUDContent::layout(std::optional<double> maxCardWidth) const
         const double fixed = 2 * m.paddingX + m.symbolSize + m.spacing;
         const double room =
             maxCardWidth ? std::max(1.0, *maxCardWidth - fixed) : std::numeric_limits<double>::infinity();
-        // A toast may quote a name: its line breaks and tabs are no lines of the toast's.
-        const QString text = platform::OneLineText::shown(toast->text);
-        const double wrapWidth = toastWrapWidth(text, m.toastFont, m.toastMaxWidth, room);
-        result.lines.toast = wrapToast(text, m.toastFont, wrapWidth);
+        const ToastFit& fit = fitToast(toast->text, m.toastFont, m.toastMaxWidth, room);
+        const double wrapWidth = fit.width;
+        result.lines.toast = wrapToast(fit.text, m.toastFont, wrapWidth);
         double widest = 0;
         for (const QString& line : result.lines.toast)
             widest = std::max(widest, metrics.horizontalAdvance(line));

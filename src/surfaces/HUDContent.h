@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OneLineText.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
@@ -36,7 +38,10 @@ public:
     // the desktop's name line (elided on one line) and its number line, or
     // the toast's lines: its whole text, on two lines of at least the usual
     // toast width, wider as the text needs and the room allows, on more
-    // lines only when the room is too narrow for two.
+    // lines only when the room is too narrow for two. A name the toast
+    // quotes is cut first, so that the toast fits two lines of the usual
+    // width; its words are never cut. Each line reads as it read within the
+    // whole text.
     struct Lines {
         QString name;
         std::optional<QString> number;
@@ -77,25 +82,29 @@ private:
     // maxCardWidth: none for the natural width.
     Layout layout(std::optional<double> maxCardWidth) const;
     QStringList wrapToast(const QString& text, const QFont& font, double width) const;
+    // The toast's text as shown, its name cut when it must be, and the
+    // width to wrap it at. The last answer is kept: every frame of the
+    // card's animation lays the card out again.
+    struct ToastFit {
+        platform::OneLineText::Quote quote;
+        QFont font;
+        double usual;
+        double room;
+        QString text;
+        double width;
+    };
+    const ToastFit& fitToast(const platform::OneLineText::Quote& quote, const QFont& font, double usual,
+                             double room) const;
     // The narrowest width from the usual one up to room that holds the text
-    // on two lines; room when none does. The last answer is kept.
-    double toastWrapWidth(const QString& text, const QFont& font, double usual, double room) const;
+    // on two lines; room when none does.
     double findToastWrapWidth(const QString& text, const QFont& font, double usual, double room) const;
     // The card's shadow for a card size, drawn once and reused while the
     // size and resolution stay the same.
     const QImage& shadow(const QSizeF& card, double radius, double pixelRatio);
 
-    struct WrapWidth {
-        QString text;
-        QFont font;
-        double usual;
-        double room;
-        double width;
-    };
-
     HUDState& state_;
     bool measuring_;
-    mutable std::optional<WrapWidth> wrapCache_;
+    mutable std::optional<ToastFit> toastFit_;
     QImage shadow_;
     QSizeF shadowCard_;
     double shadowRatio_ = 0;

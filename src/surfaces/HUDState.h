@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Desktop.h"
+#include "platform/OneLineText.h"
 #include "store/SettingEnums.h"
 #include "ui/Tween.h"
 
@@ -18,7 +19,8 @@ class HUDState final : public QObject {
 
 public:
     struct Toast {
-        QString text;
+        // Words, and a name they quote, cut first when the toast is long.
+        platform::OneLineText::Quote text;
         // Symbol name, e.g. "link".
         QString symbol;
         bool operator==(const Toast&) const = default;

@@ -40,7 +40,7 @@ HoverStripItem::HoverStripItem(const Desktop& desktop, const QList<SpaceApp>& ap
 {
     setObjectName(QStringLiteral("stripItem"));
     setAttribute(Qt::WA_Hover);
-    ToolTips::set(*this, desktop.displayName() + QStringLiteral(" · Desktop ") + QString::number(desktop.number));
+    ToolTips::set(*this, {QString(), desktop.displayName(), QStringLiteral(" · Desktop ") + QString::number(desktop.number)});
     setFixedSize(sizeHint());
 
     const QRectF tile = tileRect();

@@ -63,13 +63,14 @@ void NotchPanel::setDoor(bool door)
     updateToolTip();
 }
 
-QString NotchPanel::toolTipText() const
+platform::OneLineText::Quote NotchPanel::toolTipText() const
 {
     const NotchState& now = state();
     if (!isDoor_ || !now.desktop)
         return {};
-    return now.desktop->displayName() + QStringLiteral(" \u00B7 Desktop ") + QString::number(now.desktop->number)
-        + QStringLiteral(" \u00B7 click for your desktops, right-click for the menu");
+    return {QString(), now.desktop->displayName(),
+            QStringLiteral(" \u00B7 Desktop ") + QString::number(now.desktop->number)
+                + QStringLiteral(" \u00B7 click for your desktops, right-click for the menu")};
 }
 
 void NotchPanel::updateToolTip()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Desktop.h"
+#include "platform/OneLineText.h"
 #include "store/SettingEnums.h"
 #include "surfaces/NotchLabelView.h"
 #include "ui/FloatingPanel.h"
@@ -37,7 +38,7 @@ public:
     void setOnClick(NotchLabelView::ClickHandler handler) { host_->onClick = std::move(handler); }
 
     // The door's tooltip for the shown desktop; empty for a non-door.
-    QString toolTipText() const;
+    platform::OneLineText::Quote toolTipText() const;
     void updateToolTip();
 
 private:

@@ -48,7 +48,7 @@ void SwitchHUD::preview()
     panel.present(*screen, settings_.hudDuration());
 }
 
-void SwitchHUD::toast(const QString& text, const QString& symbol, double duration)
+void SwitchHUD::toast(const platform::OneLineText::Quote& text, const QString& symbol, double duration)
 {
     const std::optional<platform::Screen> screen = platform::Screens::mainScreen();
     if (!screen)

@@ -30,7 +30,9 @@ public:
     void show(const Desktop& desktop, const QString& displayUUID);
     // The active desktop's tag on the main screen, as a switch shows it.
     void preview();
-    void toast(const QString& text, const QString& symbol, double duration = defaultToastDuration);
+    // A name the text quotes is cut before its words are.
+    void toast(const platform::OneLineText::Quote& text, const QString& symbol,
+               double duration = defaultToastDuration);
     // Takes every card away at once and cancels their timed hides.
     void hideAll();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OneLineText.h"
+
 #include <QString>
 
 // What the hotkey bindings ask of the application delegate.
@@ -11,6 +13,7 @@ public:
     virtual void toggleQuickSwitcher() = 0;
     // Flips presentation mode.
     virtual void togglePresentation() = 0;
-    // Shows a short message with a symbol for duration seconds.
-    virtual void toast(const QString& text, const QString& symbol, double duration) = 0;
+    // Shows a short message with a symbol for duration seconds; a name it
+    // quotes is cut before its words are.
+    virtual void toast(const platform::OneLineText::Quote& text, const QString& symbol, double duration) = 0;
 };

@@ -34,7 +34,7 @@ void moveFrontWindow(AppActions& app, qint64 number)
         return;
     const QString name = front && front->localizedName && !front->localizedName->isEmpty() ? *front->localizedName
                                                                                             : QStringLiteral("window");
-    app.toast(QStringLiteral("Moved ") + name + QStringLiteral(" to ") + target->displayName(),
+    app.toast({QStringLiteral("Moved ") + name + QStringLiteral(" to "), target->displayName(), QString()},
               QStringLiteral("arrow.right.doc.on.clipboard"), HotkeyBindings::moveToastDuration);
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Graphemes.h"
-#include "platform/OneLineText.h"
 #include "platform/Workspace.h"
 #include "store/Format.h"
 #include "store/IconCatalog.h"
@@ -358,8 +357,7 @@ void EditSpaceView::choosePicture()
     platform::OpenPanel panel;
     panel.allowedContentTypes = pictureTypes();
     panel.allowsMultipleSelection = false;
-    panel.message = QStringLiteral("Choose a picture for \u201C") + platform::OneLineText::shown(desktop_.displayName())
-        + QStringLiteral("\u201D");
+    panel.setMessage({QStringLiteral("Choose a picture for \u201C"), desktop_.displayName(), QStringLiteral("\u201D")});
     activateApp();
     // The modal loop may take the editor away (its popover closing).
     QPointer<EditSpaceView> alive(this);

@@ -17,9 +17,6 @@
 
 namespace {
 
-// Marks the widgets that already show their tips through the filter.
-constexpr const char* fittedTipProperty = "tessaroomFittedTip";
-
 qsizetype lineCount(const QString& lines)
 {
     return lines.count(QLatin1Char('\n')) + 1;
@@ -45,6 +42,10 @@ public:
         widget->installEventFilter(this);
     }
 
+    // The words and name the tip was given, cut in the name when the tip is
+    // too long; a tip set some other way since is words alone.
+    void setQuote(const platform::OneLineText::Quote& quote) { quote_ = quote; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -55,8 +56,9 @@ protected:
         QScreen* screen = QGuiApplication::screenAt(at);
         if (!screen)
             screen = widget->screen();
-        QToolTip::showText(at, ToolTips::fitted(widget->toolTip(), QToolTip::font(), screen), widget, {},
-                           widget->toolTipDuration());
+        const platform::OneLineText::Quote quote =
+            platform::OneLineText::shown(quote_) == widget->toolTip() ? quote_ : widget->toolTip();
+        QToolTip::showText(at, ToolTips::fitted(quote, QToolTip::font(), screen), widget, {}, widget->toolTipDuration());
         if (QLabel* label = shownTipLabel(); label && screen) {
             const QRect area = screen->availableGeometry();
             const QRect frame = label->frameGeometry();
@@ -70,11 +72,24 @@ protected:
         }
         return true;
     }
+
+private:
+    platform::OneLineText::Quote quote_;
 };
+
+// The filter that shows the widget's tips, if it has one yet.
+FittedTip* fittedTipOf(QWidget& widget)
+{
+    for (QObject* child : widget.children()) {
+        if (auto* tip = dynamic_cast<FittedTip*>(child))
+            return tip;
+    }
+    return nullptr;
+}
 
 } // namespace
 
-QString ToolTips::fitted(const QString& text, const QFont& font, const QScreen* screen)
+QString ToolTips::fitted(const platform::OneLineText::Quote& text, const QFont& font, const QScreen* screen)
 {
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -101,12 +116,12 @@ QString ToolTips::fitted(const QString& text, const QFont& font, const QScreen* 
     return platform::OneLineText::plainTip(lines);
 }
 
-void ToolTips::set(QWidget& widget, const QString& text)
+void ToolTips::set(QWidget& widget, const platform::OneLineText::Quote& text)
 {
-    if (!widget.property(fittedTipProperty).toBool()) {
-        new FittedTip(&widget);
-        widget.setProperty(fittedTipProperty, true);
-    }
+    FittedTip* tip = fittedTipOf(widget);
+    if (!tip)
+        tip = new FittedTip(&widget);
+    tip->setQuote(text);
     const QString line = platform::OneLineText::shown(text);
     if (widget.toolTip() != line)
         widget.setToolTip(line);

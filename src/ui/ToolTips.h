@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OneLineText.h"
+
 #include <QFont>
 #include <QString>
 
@@ -14,7 +16,8 @@ class QWidget;
 // than the screen (and a comfortable read) allow and no more lines than its
 // height (and mostLines) hold, the last one then ending in "…", and the tip stays inside
 // the available area of the screen under the pointer. It always shows as
-// plain text, even when a name looks like markup.
+// plain text, even when a name looks like markup. A tip that quotes a name
+// among other words is cut in the name, never in the words.
 namespace ToolTips {
 
 // Kept free inside the screen's available area on each side, in points; it
@@ -27,11 +30,11 @@ constexpr int mostLines = 30;
 
 // text as a tip in font shows it on screen (the primary screen when null):
 // lines joined with "\n".
-QString fitted(const QString& text, const QFont& font, const QScreen* screen);
+QString fitted(const platform::OneLineText::Quote& text, const QFont& font, const QScreen* screen);
 
 // Gives widget the tip text, on one line as its toolTip(); empty for none.
 // When the pointer rests on the widget, the tip shows fitted to the screen
 // under the pointer and inside that screen's available area.
-void set(QWidget& widget, const QString& text);
+void set(QWidget& widget, const platform::OneLineText::Quote& text);
 
 } // namespace ToolTips

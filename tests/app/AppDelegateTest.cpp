@@ -137,7 +137,7 @@ TEST_F(AppTest, APendingInstallOfTheRunningVersionIsConfirmedOnce)
     EXPECT_TRUE(settings.updateInstalling().isEmpty());
     EXPECT_TRUE(updatesLog().contains(QStringLiteral("running ") + version + QStringLiteral(" after the install")));
     ASSERT_TRUE(lastToast());
-    EXPECT_EQ(lastToast()->text, QStringLiteral("Tessaroom is now ") + version + QStringLiteral("."));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("Tessaroom is now ") + version + QStringLiteral("."));
 }
 
 TEST_F(AppTest, APendingInstallOfAnotherVersionIsOnlyLogged)
@@ -153,7 +153,7 @@ TEST_F(AppTest, EachUpdateVersionIsAnnouncedOnce)
 {
     delegate->updateAvailable(QStringLiteral("2.0"));
     ASSERT_TRUE(lastToast());
-    EXPECT_EQ(lastToast()->text, QStringLiteral("Tessaroom 2.0 is out. Get it from the menu bar tile."));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("Tessaroom 2.0 is out. Get it from the menu bar tile."));
     delegate->hud().hideAll();
     delegate->updateAvailable(QStringLiteral("2.0"));
     clock().runPending();
@@ -209,7 +209,7 @@ TEST_F(AppTest, TurningPresentationOnAsTheFirstChangeAfterLaunchIsNoticed)
     EXPECT_EQ(posts, 1);
     ASSERT_TRUE(lastToast());
     EXPECT_EQ(lastToast()->symbol, QStringLiteral("eye.slash.fill"));
-    EXPECT_EQ(lastToast()->text, QStringLiteral("Presentation mode: every desktop shows as its number. Press ")
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("Presentation mode: every desktop shows as its number. Press ")
                                      + settings.presentationHotkey()->display()
                                      + QStringLiteral(" again to bring them back."));
     // 3.5 s on screen.
@@ -221,7 +221,7 @@ TEST_F(AppTest, TurningPresentationOnAsTheFirstChangeAfterLaunchIsNoticed)
     delegate->togglePresentation();
     advance(0.06);
     EXPECT_TRUE(switchesLog().contains(QStringLiteral("presentation mode off")));
-    EXPECT_EQ(lastToast()->text, QStringLiteral("Presentation mode off. Your names are back."));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("Presentation mode off. Your names are back."));
     EXPECT_EQ(posts, 2);
     advance(1.9);
     EXPECT_TRUE(toastShowing());
@@ -237,7 +237,7 @@ TEST_F(AppTest, WithoutAPresentationHotkeyTheHintPointsToTheTile)
     settings.setPresenting(true);
     advance(0.06);
     ASSERT_TRUE(lastToast());
-    EXPECT_TRUE(lastToast()->text.endsWith(QStringLiteral(" Turn it off from the menu bar tile.")));
+    EXPECT_TRUE(lastToast()->text.written().endsWith(QStringLiteral(" Turn it off from the menu bar tile.")));
 }
 
 TEST_F(AppTest, ABurstOfChangesRunsTheSinkOnceAndOtherSettingsStayQuiet)
@@ -270,7 +270,7 @@ TEST_F(AppTest, TheHotkeyToastIsTheRealOne)
     actions.toast(QStringLiteral("Moved Mail to Desktop 2"), QStringLiteral("arrow.right"), 1.4);
     clock().runPending();
     EXPECT_TRUE(toastShowing());
-    EXPECT_EQ(lastToast()->text, QStringLiteral("Moved Mail to Desktop 2"));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("Moved Mail to Desktop 2"));
 }
 
 TEST_F(AppTest, HotkeysWorkFromLaunchAndFollowTheSettingsAndEachDesktopsOwnShortcut)
@@ -345,7 +345,7 @@ TEST_F(AppTest, AGrantAfterAMissingPermissionRelaunchesOnce)
     World::shared().setTrusted(true);
     Accessibility::shared().refresh(false);
     ASSERT_TRUE(lastToast());
-    EXPECT_EQ(lastToast()->text, QStringLiteral("Accessibility is on. Tessaroom restarts once so switching is instant."));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("Accessibility is on. Tessaroom restarts once so switching is instant."));
     advance(1.5);
     EXPECT_TRUE(platform::host::detachedStarts().empty());
     advance(0.2);
@@ -366,7 +366,7 @@ TEST_F(AppTest, TheSystemShortcutsAreTurnedOnOnceWhenTrusted)
     EXPECT_FALSE(lastToast());
     advance(0.02);
     ASSERT_TRUE(lastToast());
-    EXPECT_TRUE(lastToast()->text.startsWith(QStringLiteral("Turned on macOS shortcuts \u23031\u2013\u23034 so switching")));
+    EXPECT_TRUE(lastToast()->text.written().startsWith(QStringLiteral("Turned on macOS shortcuts \u23031\u2013\u23034 so switching")));
     EXPECT_EQ(lastToast()->symbol, QStringLiteral("keyboard"));
 
     // The next launch leaves them alone.

@@ -108,7 +108,7 @@ TEST_F(AppUpdatesTest, AnOfferIsAnnouncedOnceAndRemembered)
     delegate->launch();
     offer(QStringLiteral("1.3"));
     ASSERT_TRUE(lastToast().has_value());
-    EXPECT_EQ(lastToast()->text, QStringLiteral("Tessaroom 1.3 is out. Get it from the menu bar tile."));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("Tessaroom 1.3 is out. Get it from the menu bar tile."));
     EXPECT_EQ(lastToast()->symbol, QStringLiteral("arrow.down.circle.fill"));
     EXPECT_EQ(settings.updateAnnounced(), QStringLiteral("1.3"));
 
@@ -118,7 +118,7 @@ TEST_F(AppUpdatesTest, AnOfferIsAnnouncedOnceAndRemembered)
     EXPECT_FALSE(lastToast().has_value());
     offer(QStringLiteral("1.4"));
     ASSERT_TRUE(lastToast().has_value());
-    EXPECT_EQ(lastToast()->text, QStringLiteral("Tessaroom 1.4 is out. Get it from the menu bar tile."));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("Tessaroom 1.4 is out. Get it from the menu bar tile."));
 }
 
 TEST_F(AppUpdatesTest, TheUpdaterRelaunchesThroughTheDelegate)

@@ -238,7 +238,7 @@ TEST_F(AppTest, AClosedWithoutAccessSessionReachesTheNudge)
     ASSERT_TRUE(delegate->overlay().onClosedWithoutAccess);
     delegate->overlay().onClosedWithoutAccess();
     ASSERT_TRUE(lastToast());
-    EXPECT_TRUE(lastToast()->text.startsWith(QStringLiteral("Names in Mission Control need Accessibility access.")));
+    EXPECT_TRUE(lastToast()->text.written().startsWith(QStringLiteral("Names in Mission Control need Accessibility access.")));
 }
 
 // --- Quick Switcher and hover strip --------------------------------------------------------------

@@ -5,6 +5,11 @@
 #include "settings/SettingsModel.h"
 #include "platform/sim/World.h"
 #include "store/SpaceStore.h"
+#include "support/ShownText.h"
+#include "surfaces/HUDContent.h"
+#include "ui/Theme.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -45,14 +50,27 @@ TEST_F(LinkHandlingTest, FailuresAreLoggedAndToastedWithTheLinkSymbol)
     open({QStringLiteral("tessaroom://switch/-1")});
     EXPECT_TRUE(switchesLog().contains(QStringLiteral("link: There is no Desktop -1")));
     ASSERT_TRUE(lastToast());
-    EXPECT_EQ(lastToast()->text, QStringLiteral("There is no Desktop -1"));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("There is no Desktop -1"));
     EXPECT_EQ(lastToast()->symbol, QStringLiteral("link"));
 
     open({QStringLiteral("tessaroom://switch/zzqqxx")});
-    EXPECT_EQ(lastToast()->text, QStringLiteral("No desktop matches \u201Czzqqxx\u201D"));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("No desktop matches \u201Czzqqxx\u201D"));
 
     open({QStringLiteral("tessaroom://settings/nope")});
-    EXPECT_EQ(lastToast()->text, QStringLiteral("There is no Settings page called \u201Cnope\u201D"));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("There is no Settings page called \u201Cnope\u201D"));
+
+    // A long name is cut in the toast, never the words around it, "…" at
+    // the name's own end, each of the two lines reading as in the whole.
+    for (const QString& name : longNamesOfBothDirections()) {
+        open({QStringLiteral("tessaroom://switch/") + QString::fromLatin1(QUrl::toPercentEncoding(name))});
+        HUDPanel* panel = delegate->hud().panel(SwitchHUD::toastKey);
+        ASSERT_TRUE(panel);
+        const QStringList lines = panel->content().lines(panel->width()).toast;
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("No desktop matches \u201C")));
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral("\u201D")));
+        EXPECT_TRUE(ellipsisAtItsOwnEnd(lines.last(), platform::OneLineText::isRightToLeft(name), Theme::font(14, QFont::Medium)));
+    }
 }
 
 TEST_F(LinkHandlingTest, AFailureToastStaysThreeSeconds)
@@ -89,7 +107,7 @@ TEST_F(LinkHandlingTest, LinksThatAreNotUnderstood)
 {
     open({QStringLiteral("tessaroom://switch/")});
     EXPECT_TRUE(switchesLog().contains(QStringLiteral("link not understood: tessaroom://switch/")));
-    EXPECT_EQ(lastToast()->text, QStringLiteral("Tessaroom doesn't know the link tessaroom://switch/"));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("Tessaroom doesn't know the link tessaroom://switch/"));
     open({QStringLiteral("tessaroom://previous")});
     EXPECT_TRUE(switchesLog().contains(QStringLiteral("link not understood: tessaroom://previous")));
 }
@@ -155,7 +173,7 @@ TEST_F(LinkHandlingTest, ALongLinkIsNotUnderstoodAndCutToTwoHundredCharacters)
     open({link});
     const QString shown = link.left(AppDelegate::shownLinkCharacters) + QStringLiteral("\u2026");
     ASSERT_TRUE(lastToast());
-    EXPECT_EQ(lastToast()->text, QStringLiteral("Tessaroom doesn't know the link ") + shown);
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("Tessaroom doesn't know the link ") + shown);
     EXPECT_TRUE(switchesLog().contains(QStringLiteral("link not understood: ") + shown + QLatin1Char('\n')));
 }
 
@@ -175,7 +193,7 @@ TEST_F(LinkHandlingTest, ControlCharactersAreShownEscapedNeverWritten)
     open({QStringLiteral("tessaroom://switch/a%0A%5Bforged%5D%20b%1B%5B2Jc%00d%E2%80%A8e")});
     const QString shown = QStringLiteral("a\\n[forged] b\\x1b[2Jc\\0d\\u2028e");
     ASSERT_TRUE(lastToast());
-    EXPECT_EQ(lastToast()->text, QStringLiteral("No desktop matches \u201C") + shown + QStringLiteral("\u201D"));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("No desktop matches \u201C") + shown + QStringLiteral("\u201D"));
     const QString log = switchesLog();
     EXPECT_TRUE(log.contains(QStringLiteral("link: No desktop matches \u201C") + shown + QStringLiteral("\u201D\n")));
     EXPECT_FALSE(log.contains(QStringLiteral("\n[forged]")));
@@ -183,7 +201,7 @@ TEST_F(LinkHandlingTest, ControlCharactersAreShownEscapedNeverWritten)
     EXPECT_FALSE(log.contains(QChar(0)));
 
     open({QStringLiteral("tessaroom://settings/%07%07")});
-    EXPECT_EQ(lastToast()->text, QStringLiteral("There is no Settings page called \u201C\\x07\\x07\u201D"));
+    EXPECT_EQ(lastToast()->text.written(), QStringLiteral("There is no Settings page called \u201C\\x07\\x07\u201D"));
 }
 
 TEST_F(LinkHandlingTest, RawControlCharactersInALinkAreEscapedToo)

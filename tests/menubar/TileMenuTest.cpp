@@ -4,6 +4,7 @@
 #include "platform/Graphemes.h"
 #include "store/SpaceStore.h"
 #include "support/Literals.h"
+#include "support/ShownText.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -379,15 +381,22 @@ TEST_F(TileMenuTest, ADesktopSessionsMenuShowsShortcutsInTheAppsOwnKeyNamesAndKe
     }
 
     // With the tray's own titles and one long name, the shortened menu fits
-    // wherever titles of "…" would, and cuts between graphemes.
+    // wherever titles of "…" would (the heading and the Edit row keeping
+    // their words), and cuts between graphemes: a name among words in the
+    // name, "…" at its own end in its own direction.
     const QString family = u(u"\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
-    for (const QString& longer : {QStringLiteral("R&D ") + QString(200, u'm'), family + u(u"\U0001F1E9\U0001F1EA").repeated(30)}) {
+    for (const QString& longer : QStringList{QStringLiteral("R&D ") + QString(200, u'm'), family + u(u"\U0001F1E9\U0001F1EA").repeated(30)}
+             + longNamesOfBothDirections()) {
         name(11, longer);
         tile().buildMenu();
         const QList<MenuItem> tray = tile().menu().items();
         QList<MenuItem> dots = tray;
-        for (MenuItem& item : dots)
-            item.title = QStringLiteral("…");
+        for (MenuItem& item : dots) {
+            if (item.quotedTitle)
+                item.setTitle({item.quotedTitle->before, QStringLiteral("…"), item.quotedTitle->after});
+            else
+                item.title = QStringLiteral("…");
+        }
         for (int limit = 180; limit <= 400; limit += 20) {
             std::unique_ptr<QMenu> least(platform::sim::makeQtMenu(dots, limit));
             std::unique_ptr<QMenu> menu(platform::sim::makeQtMenu(tray, limit));
@@ -398,7 +407,14 @@ TEST_F(TileMenuTest, ADesktopSessionsMenuShowsShortcutsInTheAppsOwnKeyNamesAndKe
             for (qsizetype i = 0; i < tray.size(); ++i) {
                 const QString title = shownTexts[i].section(u'\t', 0, 0).replace(QStringLiteral("&&"), QStringLiteral("&"));
                 EXPECT_FALSE(title.isEmpty() && !tray[i].isSeparator);
-                if (title.endsWith(u'…') && title != tray[i].title) {
+                const std::map<QString, platform::OneLineText::Quote> amongWords{
+                    {QStringLiteral("heading"), {QString(), longer, QStringLiteral("  ·  Desktop 1")}},
+                    {QStringLiteral("edit"), {QStringLiteral("Edit “"), longer, QStringLiteral("”…")}}};
+                const QString row = i == 0 ? QStringLiteral("heading") : title.startsWith(QStringLiteral("Edit “")) ? QStringLiteral("edit") : QString();
+                if (!row.isEmpty()) {
+                    EXPECT_TRUE(quotesName(title, amongWords.at(row), menu->font())) << row.toStdString() << " at " << limit;
+                    EXPECT_TRUE(title.contains(u'…')) << "a long name is cut";
+                } else if (title.endsWith(u'…') && title != tray[i].title) {
                     EXPECT_TRUE(tray[i].title.startsWith(title.chopped(1))
                                 && platform::Graphemes::isBoundary(tray[i].title, title.size() - 1))
                         << "at " << limit << ": " << title.toStdString();

@@ -438,10 +438,10 @@ TEST_F(OverlayTest, PresentationModeWhileOpenRedrawsWithTheNumbersOnly)
     advance(0.25);
     const PillsView& view = overlay->panels().at(s("D1"))->pills();
     ASSERT_EQ(view.measured().size(), 3u);
-    EXPECT_EQ(view.measured().begin()->second.text, s("Secret plans"));
+    EXPECT_EQ(view.measured().begin()->second.text.written(), s("Secret plans"));
     settings().setPresenting(true);
     advance(0.2);
-    EXPECT_EQ(view.measured().begin()->second.text, s("Desktop 1"));
+    EXPECT_EQ(view.measured().begin()->second.text.written(), s("Desktop 1"));
     EXPECT_TRUE(overlay->changes().last().startsWith(s("collapsed")));
 }
 

@@ -109,10 +109,24 @@ TEST_F(PillsTest, NumberSettingPutsTheNumberFirstAlsoInPresentationMode)
     name(3, s("Mail"));
     settings().setMcShowNumber(true);
     view.setPills({labelPill(3)}, false);
-    EXPECT_EQ(view.measured().begin()->second.text, s("3  Mail"));
+    EXPECT_EQ(view.measured().begin()->second.text.written(), s("3  Mail"));
     settings().setPresenting(true);
     view.setPills({labelPill(3)}, false);
-    EXPECT_EQ(view.measured().begin()->second.text, s("3  Desktop 3"));
+    EXPECT_EQ(view.measured().begin()->second.text.written(), s("3  Desktop 3"));
+
+    // A long name is cut after the number, "…" at its own end.
+    settings().setPresenting(false);
+    const QFont font = Theme::font(PillsView::fontSize * settings().mcScale(), QFont::DemiBold);
+    for (const QString& longer : longNamesOfBothDirections()) {
+        name(3, longer);
+        view.setPills({labelPill(3)}, false);
+        const PillsView::Measured& shown = view.measured().begin()->second;
+        const auto paint = [&](QPainter& painter) {
+            PillPainter::draw(painter, QSizeF(400, 60), desktop(3), shown.text, font, nullptr, shown.metrics);
+        };
+        EXPECT_TRUE(drawnTexts(paint, QSize(400, 60)).first().startsWith(s("3  ")));
+        EXPECT_TRUE(ellipsisAtItsOwnEnd(paint, QSize(400, 60), platform::OneLineText::isRightToLeft(longer)));
+    }
 }
 
 TEST_F(PillsTest, IconThatCannotBeDrawnLeavesATextOnlyPill)

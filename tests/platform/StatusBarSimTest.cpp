@@ -2,6 +2,7 @@
 #include "platform/PreferenceDomain.h"
 #include "platform/sim/StatusBar.h"
 #include "platform/sim/World.h"
+#include "support/ShownText.h"
 #include "support/PlatformTest.h"
 
 #include <QWidget>
@@ -81,6 +82,16 @@ TEST_F(StatusBarSimTest, AVariableItemIsAsWideAsItsContentAndCutsAFixedTitle)
     item.button()->setTitle(QStringLiteral("two\nlines"));
     item.setLength(StatusItem::variableLength);
     EXPECT_EQ(item.button()->displayedTitle(), QStringLiteral("two lines"));
+
+    // A title that quotes a name keeps its words: a badge after a long name.
+    item.setLength(160);
+    for (const QString& name : longNamesOfBothDirections()) {
+        const platform::OneLineText::Quote title{QString(), name, QStringLiteral(" · 3")};
+        item.button()->setTitle(title);
+        EXPECT_EQ(item.button()->title(), name + QStringLiteral(" · 3"));
+        EXPECT_TRUE(quotesName(item.button()->displayedTitle(), title, item.button()->font()));
+        EXPECT_TRUE(item.button()->displayedTitle().contains(QChar(0x2026)));
+    }
 }
 
 // --- notifications and memory ---

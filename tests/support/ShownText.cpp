@@ -17,6 +17,8 @@
 #include <QWidget>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -43,6 +45,8 @@ public:
     void drawTextItem(const QPointF& at, const QTextItem& item) override
     {
         const QPointF start = transform_.map(at);
+        items.append({item.text(), bool(item.renderFlags() & QTextItem::RightToLeft), start.x(),
+                      transform_.map(at + QPointF(item.width(), 0)).x()});
         if (!runs.isEmpty() && std::abs(start.y() - end_.y()) < 0.5 && std::abs(start.x() - end_.x()) < 1)
             runs.last() += item.text();
         else
@@ -55,6 +59,14 @@ public:
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
 
     QStringList runs;
+    // Each item as drawn: a run of one font and one direction.
+    struct Item {
+        QString text;
+        bool rightToLeft;
+        double left;
+        double right;
+    };
+    QList<Item> items;
 
 private:
     QTransform transform_;
@@ -86,6 +98,83 @@ QStringList awkwardNames()
 QString longName()
 {
     return QStringLiteral("Start ") + QString(990, u'x');
+}
+
+QStringList longNamesOfBothDirections()
+{
+    return {QStringLiteral("שלום עולם ").repeated(25), QStringLiteral("مرحبا بالعالم ").repeated(20),
+            QStringLiteral("שלום Plan 👍🏽 עולם ").repeated(15), QStringLiteral("R&D שלום 👍🏽 plan ").repeated(15)};
+}
+
+::testing::AssertionResult quotesName(const QString& line, const platform::OneLineText::Quote& quote, const QFont& font)
+{
+    using platform::OneLineText::isRightToLeft;
+    const auto failure = [&](const char* why) {
+        return ::testing::AssertionFailure() << why << ": " << line.toStdString();
+    };
+    if (!line.startsWith(quote.before) || !line.endsWith(quote.after) || line.size() < quote.before.size() + quote.after.size())
+        return failure("the words around the name are cut");
+    const bool rightToLeft = isRightToLeft(quote.name);
+    const QString marks = QStringLiteral("\u200E\u202B");
+    const QString endMarks = QStringLiteral("\u202C\u200E");
+    const auto unmarked = [&](QString text) {
+        return rightToLeft && text.startsWith(marks) && text.endsWith(endMarks) ? text.mid(2).chopped(2) : text;
+    };
+    const QString middle = line.mid(quote.before.size(), line.size() - quote.before.size() - quote.after.size());
+    const QString whole = platform::OneLineText::shown(quote.name);
+    if (middle == whole)
+        return ::testing::AssertionSuccess();
+    if (rightToLeft && (!middle.startsWith(marks) || !middle.endsWith(endMarks)))
+        return failure("the cut name left its own direction");
+    const QString cut = unmarked(middle);
+    const QString name = unmarked(whole);
+    const QString kept = cut.chopped(1);
+    if (!cut.endsWith(u'\u2026') || !name.startsWith(kept) || !platform::Graphemes::isBoundary(name, kept.size())
+        || (!kept.isEmpty() && kept.back().isSpace()))
+        return failure("the name is cut without an ellipsis, off its start, inside a grapheme or after a blank");
+
+    return ellipsisAtItsOwnEnd(line, rightToLeft, font);
+}
+
+::testing::AssertionResult ellipsisAtItsOwnEnd(const QString& line, bool rightToLeft, const QFont& font)
+{
+    return ellipsisAtItsOwnEnd(
+        [&](QPainter& painter) {
+            painter.setFont(font);
+            painter.setLayoutDirection(Qt::LeftToRight);
+            painter.drawText(QPointF(0, 50), line);
+        },
+        QSize(1 << 14, 100), rightToLeft);
+}
+
+::testing::AssertionResult ellipsisAtItsOwnEnd(const std::function<void(QPainter&)>& paint, QSize size, bool rightToLeft)
+{
+    TextCanvas canvas(size);
+    QPainter painter(&canvas);
+    paint(painter);
+    painter.end();
+    QString line;
+    for (const TextCanvas::Item& item : canvas.items)
+        line += item.text;
+    // The "…" is in a run of the name's direction; one of a right-to-left
+    // name ends its run and is left of every right-to-left run.
+    double leftmost = std::numeric_limits<double>::infinity();
+    std::optional<TextCanvas::Item> ellipsis;
+    for (const TextCanvas::Item& item : canvas.items) {
+        if (item.rightToLeft)
+            leftmost = std::min(leftmost, item.left);
+        // Read in its own order, a right-to-left run's "…" is its last.
+        if (item.rightToLeft == rightToLeft && (rightToLeft ? item.text.endsWith(u'\u2026') : item.text.contains(u'\u2026')))
+            ellipsis = item;
+    }
+    const auto failure = [&](const char* why) {
+        return ::testing::AssertionFailure() << why << ": " << line.toStdString();
+    };
+    if (!ellipsis)
+        return failure("no \"…\" is drawn in the name's direction");
+    if (rightToLeft && ellipsis->left > leftmost + 0.5)
+        return failure("the name's \"…\" is drawn right of the name's start");
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult showsOnOneLine(const QStringList& runs, const QString& name)

@@ -146,6 +146,19 @@ TEST_F(HoverStripViewTest, TooltipsNameTheDesktopAndTheAppAndEveryNameShowsOnOne
     }));
     HoverStripItem longOne(desktop(4, SpaceIcon::none(), TileColor::automatic(), longName()), {}, {}, {});
     EXPECT_TRUE(tipStaysOnTheScreen(longOne));
+
+    // A name too long for any tip is cut, never the words after it, and
+    // "…" ends the name in its own direction.
+    for (const QString& name : longNamesOfBothDirections()) {
+        HoverStripItem huge(desktop(4, SpaceIcon::none(), TileColor::automatic(), name.repeated(20)), {}, {}, {});
+        const QLabel* tip = shownToolTip(huge, huge.rect().center());
+        ASSERT_TRUE(tip);
+        const QStringList lines = tip->text().split(u'\n');
+        EXPECT_TRUE(lines.join(u' ').endsWith(QStringLiteral(" · Desktop 4"))) << lines.last().toStdString();
+        const QStringList cut = lines.filter(QStringLiteral("\u2026"));
+        ASSERT_EQ(cut.size(), 1) << name.toStdString();
+        EXPECT_TRUE(ellipsisAtItsOwnEnd(cut.first(), platform::OneLineText::isRightToLeft(name), tip->font()));
+    }
 }
 
 // --- the strip and its panel ---

@@ -330,7 +330,7 @@ TEST_F(SwitchHUDTest, ALongToastGrowsWiderToShowItsWholeTextOnTwoLines)
     EXPECT_EQ(panel->content().lines(panel->width()).toast, QStringList{QStringLiteral("Short and sweet")});
 }
 
-TEST_F(SwitchHUDTest, AToastTooLongForTheScreenTakesMoreLinesAndIsNeverCut)
+TEST_F(SwitchHUDTest, AToastTooLongForTheScreenTakesMoreLinesAndOnlyANameItQuotesIsCut)
 {
     World::shared().setDisplayFrame(primaryUUID, QRectF(0, 0, 700, 500), QRectF(0, 0, 700, 480));
     QStringList words;
@@ -347,6 +347,22 @@ TEST_F(SwitchHUDTest, AToastTooLongForTheScreenTakesMoreLinesAndIsNeverCut)
     const QRectF card = panel->content().cardRect();
     EXPECT_GE(card.left(), 0);
     EXPECT_LE(card.right(), panel->width());
+
+    // A name it quotes is cut to two lines of the usual width, its words
+    // whole, "…" drawn at the name's own end; a line that starts inside a
+    // right-to-left name reads right to left as the name does.
+    for (const QString& name : longNamesOfBothDirections()) {
+        hud.toast({QStringLiteral("Moved Mail to "), name, QString()}, QStringLiteral("link"));
+        const QStringList lines = panel->content().lines(panel->width()).toast;
+        ASSERT_EQ(lines.size(), 2) << name.toStdString();
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Moved Mail to ")));
+        EXPECT_LE(panel->content().cardRect().width(), 380 + 2 * 18 + 18 + 12 + 1);
+        advance(1);
+        panel->content().resize(panel->size());
+        const QStringList drawn = drawnTexts(panel->content());
+        EXPECT_FALSE(drawn.filter(QStringLiteral("Moved Mail to ")).isEmpty());
+        EXPECT_TRUE(ellipsisAtItsOwnEnd(lines.last(), platform::OneLineText::isRightToLeft(name), Theme::font(14, QFont::Medium)));
+    }
 }
 
 TEST_F(SwitchHUDTest, TheLargeSizeScalesTheCardButNotTheOuterPadding)

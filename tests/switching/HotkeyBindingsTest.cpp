@@ -24,9 +24,9 @@ class FakeApp final : public AppActions {
 public:
     void toggleQuickSwitcher() override { ++quickSwitcherToggles; }
     void togglePresentation() override { ++presentationToggles; }
-    void toast(const QString& text, const QString& symbol, double duration) override
+    void toast(const platform::OneLineText::Quote& text, const QString& symbol, double duration) override
     {
-        toasts.append(text + " | " + symbol + " | " + QString::number(duration));
+        toasts.append(text.before + "[" + text.name + "]" + text.after + " | " + symbol + " | " + QString::number(duration));
     }
 
     int quickSwitcherToggles = 0;
@@ -235,7 +235,7 @@ TEST_F(HotkeyBindingsTest, MoveShortcutSendsTheFrontWindowAndToastsWhenNotFollow
     bindings.apply();
     press(*Hotkey::digit(2, controlOption | 0x200));
     EXPECT_EQ(world.window(101)->spaces, QList<quint64>{12});
-    EXPECT_EQ(app.toasts, QStringList{"Moved Mail to Desktop 2 | arrow.right.doc.on.clipboard | 1.4"});
+    EXPECT_EQ(app.toasts, QStringList{"Moved Mail to [Desktop 2] | arrow.right.doc.on.clipboard | 1.4"});
     EXPECT_EQ(current(), 11u);
 
     // Following the window (on screen again): a switch, no toast.
@@ -260,7 +260,7 @@ TEST_F(HotkeyBindingsTest, MoveToastNamesAWindowWhenTheAppHasNoName)
     world.setFrontmostApp(502);
     bindings.apply();
     press(*Hotkey::digit(4, controlOption | 0x200));
-    EXPECT_EQ(app.toasts, QStringList{"Moved window to Desktop 4 | arrow.right.doc.on.clipboard | 1.4"});
+    EXPECT_EQ(app.toasts, QStringList{"Moved window to [Desktop 4] | arrow.right.doc.on.clipboard | 1.4"});
 
     // Nothing in front: nothing moves, nothing is said.
     world.setFrontmostApp(std::nullopt);

@@ -8,6 +8,7 @@
 #include "platform/sim/Keyboard.h"
 #include "platform/sim/World.h"
 #include "store/Palette.h"
+#include "support/ShownText.h"
 #include "store/Settings.h"
 #include "store/SpaceStore.h"
 #include "ui/ColorSwatch.h"
@@ -24,8 +25,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -468,6 +471,29 @@ TEST_F(EditSpaceViewTest, InPresentationModeOnlyThePanelMessageUsesTheShownName)
     platform::sim::answerNextOpenPanel({ModalResponse::cancel, {}});
     child<QAbstractButton>(view, "pictureButton")->click();
     EXPECT_EQ(platform::sim::shownOpenPanels().at(0).message, "Choose a picture for “Desktop 2”");
+    Settings::shared().setPresenting(false);
+
+    // The panel shows it above its files: a long name is cut in the name,
+    // "…" at its own end, the words whole.
+    for (const QString& name : longNamesOfBothDirections()) {
+        SpaceMeta meta = mail();
+        meta.name = name;
+        EditSpaceView named(storedDesktop(meta));
+        platform::sim::answerNextOpenPanel({ModalResponse::cancel, {}});
+        child<QAbstractButton>(named, "pictureButton")->click();
+        const platform::sim::ShownOpenPanel shown = platform::sim::shownOpenPanels().back();
+        platform::OpenPanel panel;
+        panel.message = shown.message;
+        panel.quotedMessage = shown.quotedMessage;
+        const std::unique_ptr<QDialog> dialog(platform::sim::openPanelDialog(panel));
+        dialog->resize(700, 450);
+        const QStringList drawn = drawnTexts(*dialog);
+        const auto* message = dialog->findChild<QLabel*>(QStringLiteral("message"));
+        ASSERT_TRUE(message && !drawn.filter(QStringLiteral("Choose a picture for “")).isEmpty());
+        EXPECT_TRUE(message->text().contains(u'…'));
+        EXPECT_TRUE(quotesName(message->text(), {QStringLiteral("Choose a picture for “"), name, QStringLiteral("”")}, message->font()));
+        EXPECT_LE(QFontMetricsF(message->font()).horizontalAdvance(message->text()), message->contentsRect().width());
+    }
 }
 
 TEST_F(EditSpaceViewTest, ResetClearsEverythingButTheTrackedTime)

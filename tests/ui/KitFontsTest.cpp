@@ -1,11 +1,13 @@
 #include "UiTest.h"
 
+#include "platform/OneLineText.h"
 #include "ui/FontCharacterMap.h"
 #include "ui/KitFonts.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
@@ -90,6 +92,33 @@ TEST_F(KitFontsTest, TextStaysWithTheSystemFontAndEmojiSequencesComeWholeFromThe
                 EXPECT_FALSE(run.section(QStringLiteral(": "), 1).split(QLatin1Char(' ')).contains(QStringLiteral("0")))
                     << qPrintable(text) << " has a missing glyph: " << qPrintable(run);
             }
+        }
+    }
+    // A name measures as the toolkit lays it out, whatever the scripts
+    // around its emoji (an Indic word before one sends the digits after it
+    // to that script's font), and one that fits is never cut. Indic words
+    // where the machine has fonts for them: a script no font has is drawn
+    // as boxes, and an emoji beside boxes is measured the toolkit's own way.
+    QStringList words{QStringLiteral("ไทย"), QStringLiteral("عربي"), QStringLiteral("שלום"), QStringLiteral("日本語"),
+                      QStringLiteral("Plan")};
+    QStringList names;
+    if (fontSetIs("fonts-beside-noto-core.conf")) {
+        words << QStringLiteral("ਪੰਜਾਬੀ") << QStringLiteral("नमस्ते") << QStringLiteral("தமிழ்") << QStringLiteral("বাংলা");
+        names << QStringLiteral("ਪੰਜਾਬੀ 👍 2024") << QStringLiteral("नमस्ते 😀 123");
+    }
+    for (const QString& word : words) {
+        for (const QString& emoji : {QStringLiteral("👍"), QStringLiteral("🇯🇵"), QStringLiteral("👨‍👩‍👧‍👦"), QStringLiteral("👍🏽")}) {
+            for (const QString& tail : {QStringLiteral(" 2024"), QStringLiteral("!"), QStringLiteral(" (x)"), QString()})
+                names << word + u' ' + emoji + tail << emoji + u' ' + word + tail << word + emoji + word + tail;
+        }
+    }
+    for (const QFont& font : {KitFonts::system(13), KitFonts::system(17, QFont::Bold)}) {
+        const QFontMetricsF metrics(font);
+        for (const QString& name : names) {
+            const QString shown = platform::OneLineText::shown(name);
+            const double laidOut = metrics.horizontalAdvance(shown);
+            EXPECT_EQ(platform::OneLineText::width(shown, metrics), laidOut) << qPrintable(name);
+            EXPECT_EQ(platform::OneLineText::elided(name, metrics, laidOut), shown) << qPrintable(name);
         }
     }
     if (withoutEmojiFont)

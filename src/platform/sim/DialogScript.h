@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
 #include <vector>
+
+class QDialog;
 
 namespace platform::sim {
 
@@ -25,6 +28,7 @@ struct OpenPanelAnswer {
 struct ShownOpenPanel {
     QStringList allowedContentTypes;
     QString message;
+    std::optional<OneLineText::Quote> quotedMessage;
     bool allowsMultipleSelection = false;
     ModalResponse response = ModalResponse::cancel;
 };
@@ -37,6 +41,9 @@ struct ShownAlert {
 };
 
 void answerNextOpenPanel(OpenPanelAnswer answer);
+// The dialog a panel shows when no answer is scripted, not yet shown: its
+// message (a label named "message") above Qt's file dialog. The caller owns it.
+QDialog* openPanelDialog(const OpenPanel& panel);
 void answerNextAlert(ModalResponse response = ModalResponse::alertFirstButton);
 
 // Every panel and alert run since the world started, oldest first.

@@ -7,14 +7,18 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QHash>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 
 namespace platform {
 
@@ -75,17 +79,38 @@ QStringList patterns(const QStringList& contentTypes)
     return found;
 }
 
+// A panel's message above its file list, on one line, cut to the width it
+// is given: a name it quotes is cut, never the words around it.
+class MessageLabel final : public QLabel {
+public:
+    MessageLabel(OneLineText::Quote quote, QWidget* parent)
+        : QLabel(parent)
+        , quote_(std::move(quote))
+    {
+        setObjectName(QStringLiteral("message"));
+        setTextFormat(Qt::PlainText);
+        // As wide as the panel, whatever the message's length.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setText(OneLineText::shown(quote_));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(OneLineText::elided(quote_, QFontMetricsF(font()), contentsRect().width()));
+    }
+
+private:
+    OneLineText::Quote quote_;
+};
+
 sim::OpenPanelAnswer showFileDialog(const OpenPanel& panel)
 {
-    QFileDialog dialog;
-    dialog.setWindowTitle(panel.message);
-    dialog.setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    const QStringList allowed = patterns(panel.allowedContentTypes);
-    if (!allowed.isEmpty())
-        dialog.setNameFilter(QStringLiteral("Pictures (") + allowed.join(QLatin1Char(' ')) + QStringLiteral(")"));
-    if (dialog.exec() != QDialog::Accepted)
+    const std::unique_ptr<QDialog> dialog(sim::openPanelDialog(panel));
+    if (dialog->exec() != QDialog::Accepted)
         return {};
-    return {ModalResponse::ok, dialog.selectedUrls()};
+    return {ModalResponse::ok, dialog->findChild<QFileDialog*>()->selectedUrls()};
 }
 
 sim::OpenPanelAnswer answer(const OpenPanel& panel)
@@ -196,8 +221,30 @@ ModalResponse OpenPanel::runModal()
 {
     const sim::OpenPanelAnswer given = answer(*this);
     urls_ = given.response == ModalResponse::ok ? given.urls : QList<QUrl>();
-    dialogState().panels.push_back({allowedContentTypes, message, allowsMultipleSelection, given.response});
+    dialogState().panels.push_back({allowedContentTypes, message, quotedMessage, allowsMultipleSelection, given.response});
     return given.response;
+}
+
+QDialog* sim::openPanelDialog(const OpenPanel& panel)
+{
+    auto* dialog = new QDialog;
+    dialog->setObjectName(QStringLiteral("openPanel"));
+    dialog->setWindowTitle(QStringLiteral("Open"));
+    auto* layout = new QVBoxLayout(dialog);
+    const bool quoted = panel.quotedMessage && OneLineText::shown(*panel.quotedMessage) == panel.message;
+    if (!panel.message.isEmpty())
+        layout->addWidget(new MessageLabel(quoted ? *panel.quotedMessage : panel.message, dialog));
+    // Qt's own file dialog, as a part of the panel.
+    auto* files = new QFileDialog(dialog);
+    files->setOption(QFileDialog::DontUseNativeDialog);
+    files->setWindowFlags(Qt::Widget);
+    files->setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    const QStringList allowed = patterns(panel.allowedContentTypes);
+    if (!allowed.isEmpty())
+        files->setNameFilter(QStringLiteral("Pictures (") + allowed.join(QLatin1Char(' ')) + QStringLiteral(")"));
+    QObject::connect(files, &QDialog::finished, dialog, &QDialog::done);
+    layout->addWidget(files);
+    return dialog;
 }
 
 ModalResponse Alert::runModal()

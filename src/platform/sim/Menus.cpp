@@ -185,17 +185,21 @@ private:
     QList<QKeySequence> keys_;
 };
 
-// title cut to room in font, as the last menus cut it: the menu is built
-// afresh at every opening, mostly of the same titles.
-QString cutTitle(const QString& title, const QFont& font, double room)
+// The item's title cut to room in font, as the last menus cut it: the menu
+// is built afresh at every opening, mostly of the same titles.
+QString cutTitle(const MenuItem& item, const QFont& font, double room)
 {
     static QHash<QString, QString> cuts;
-    const QString key = font.key() + QLatin1Char('\n') + QString::number(room) + QLatin1Char('\n') + title;
+    // A quoted title is known by its parts: the same text may quote
+    // another name.
+    const OneLineText::Quote quote =
+        item.quotedTitle && OneLineText::shown(*item.quotedTitle) == item.title ? *item.quotedTitle : item.title;
+    const QString key = QStringList{font.key(), QString::number(room), quote.before, quote.name, quote.after}.join(QChar(0));
     if (const auto known = cuts.constFind(key); known != cuts.constEnd())
         return *known;
     if (cuts.size() >= cutTitleLimit)
         cuts.clear();
-    return *cuts.insert(key, OneLineText::elided(title, QFontMetricsF(font), room));
+    return *cuts.insert(key, OneLineText::elided(quote, QFontMetricsF(font), room));
 }
 
 // What choosing an item does, once the menu has closed.
@@ -264,7 +268,7 @@ QMenu* sim::makeQtMenu(const QList<MenuItem>& items, int widthLimit)
     while (true) {
         for (qsizetype i = 0; i < items.size() && i < actions.size(); ++i) {
             if (!items[i].isSeparator)
-                actions[i]->setText(label(items[i], cutTitle(items[i].title, shown->font(), room - 1)));
+                actions[i]->setText(label(items[i], cutTitle(items[i], shown->font(), room - 1)));
         }
         // Styles add a little around a longer title: what is still over
         // comes off every long title again, down to "…".

@@ -239,7 +239,7 @@ QRectF StatusBarButton::imageRect(const QRectF& bounds) const
 
 QRectF StatusBarButton::titleRect(const QRectF& bounds) const
 {
-    if (title_.isEmpty())
+    if (title().isEmpty())
         return {};
     // The title starts after the image, as snapshot() draws it.
     const double left = bounds.x() + buttonPadding + imageRect(bounds).width();
@@ -252,7 +252,7 @@ void StatusBarButton::changed()
     updateTray(*item_);
 }
 
-void StatusBarButton::setTitle(const QString& title)
+void StatusBarButton::setTitle(const OneLineText::Quote& title)
 {
     title_ = title;
     changed();
@@ -287,15 +287,15 @@ double StatusBarButton::intrinsicContentWidth() const
     double width = 2 * buttonPadding;
     if (!image_.isNull())
         width += image_.width() / image_.devicePixelRatio();
-    if (!title_.isEmpty())
+    if (!title().isEmpty())
         width += OneLineText::width(OneLineText::shown(title_), QFontMetricsF(font_));
     return std::ceil(width);
 }
 
 QString StatusBarButton::displayedTitle() const
 {
-    if (title_.isEmpty())
-        return title_;
+    if (title().isEmpty())
+        return QString();
     double room = item_->width() - 2 * buttonPadding;
     if (!image_.isNull())
         room -= image_.width() / image_.devicePixelRatio();
