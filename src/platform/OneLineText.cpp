@@ -423,19 +423,16 @@ QString cutBetween(const QString& before, const QString& text, const QString& af
     return cutAt(keep);
 }
 
-// Code units [from, to) of line as a line of their own that reads as it
-// read within line: what line left open where they start is opened again,
+// part of a line as a line of its own that reads as it read within the
+// line: opened (what the line left open where part starts) is opened again,
 // after a left-to-right mark that keeps the new line's paragraph left to
-// right when it is marked so, and what is open at their end is closed.
-QString lineAlone(QStringView line, qsizetype from, qsizetype to, bool markLeftToRight)
+// right when it is marked so, and what is open at its end is closed.
+QString lineAlone(const QString& opened, QStringView part, bool markLeftToRight)
 {
-    OpenControls controls;
-    for (const QChar c : line.first(from))
-        controls.take(c.unicode());
-    QString result = controls.openers();
+    QString result = opened;
     if (!result.isEmpty() && markLeftToRight)
         result.prepend(QChar(leftToRightMark));
-    result += line.mid(from, to - from);
+    result += part;
     return result + closers(result);
 }
 
@@ -486,7 +483,10 @@ QString OneLineText::elided(const Quote& quote, const QFontMetricsF& metrics, do
 QString OneLineText::piece(const QString& line, qsizetype from, qsizetype to)
 {
     from = std::clamp<qsizetype>(from, 0, line.size());
-    return lineAlone(line, from, std::clamp<qsizetype>(to, from, line.size()), true);
+    OpenControls open;
+    for (const QChar c : QStringView(line).first(from))
+        open.take(c.unicode());
+    return lineAlone(open.openers(), QStringView(line).mid(from, std::clamp<qsizetype>(to, from, line.size()) - from), true);
 }
 
 QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, double width)
@@ -503,9 +503,14 @@ QString OneLineText::wrapped(const QString& text, const QFontMetricsF& metrics, 
         return to;
     };
     // Each line reads as it read within the text: an embedding a line
-    // break fell in is opened again on the next line.
+    // break fell in is opened again on the next line. Lines start further
+    // on, so what is open where one starts is taken as they go.
+    OpenControls open;
+    qsizetype taken = 0;
     const auto part = [&](qsizetype from, qsizetype to) {
-        return framed(lineAlone(line, graphemes.at(from), graphemes.at(trimmed(from, to)), !graphemes.rightToLeft()),
+        for (; taken < graphemes.at(from); ++taken)
+            open.take(line[taken].unicode());
+        return framed(lineAlone(open.openers(), graphemes.run(from, trimmed(from, to)), !graphemes.rightToLeft()),
                       graphemes.rightToLeft(), false);
     };
     const auto fits = [&](qsizetype from, qsizetype to) { return graphemes.width(part(from, to)) <= width; };
