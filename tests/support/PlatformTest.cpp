@@ -41,6 +41,7 @@ platform::ManualScheduler& startFreshProcess(const QString& home, double startSe
 PlatformTest::PlatformTest()
     : clock_(&startFreshProcess(home_.path(), startTime))
 {
+    qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
 }
 
 PlatformTest::~PlatformTest()

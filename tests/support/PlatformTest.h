@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
-// Base of every test: a fresh temporary home (config, data and log folders),
-// fresh shared instances and simulated world, and a manual clock that starts
-// at 2026-05-01T08:30:00Z.
+// Base of every test: a fresh temporary home (config, data and log folders)
+// and runtime folder, fresh shared instances and simulated world, and a
+// manual clock that starts at 2026-05-01T08:30:00Z. With a runtime folder of
+// its own, a test never reaches the link socket of a copy running for the
+// user or for another test.
 class PlatformTest : public ::testing::Test {
 protected:
     PlatformTest();
@@ -22,6 +24,7 @@ protected:
 
 private:
     QTemporaryDir home_;
+    QTemporaryDir runtime_;
     platform::ManualScheduler* clock_ = nullptr;
 };
 
