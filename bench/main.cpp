@@ -6,9 +6,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
+// A child run that times the font set-up, which happens once per process
+// (fonts_bench.cpp): its exit status; none for a normal run.
+std::optional<int> fontSetUpChild();
+
 int main(int argc, char** argv)
 {
     ensureTestApplication();
+    if (const std::optional<int> status = fontSetUpChild())
+        return *status;
     KitFonts::install();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -42,6 +42,11 @@ QString logs()
     return fromEnvironment("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/tessaroom/logs");
 }
 
+QString cache()
+{
+    return fromEnvironment("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/tessaroom");
+}
+
 bool make(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(QDir::cleanPath(QDir(folder).absolutePath()));

@@ -15,6 +15,9 @@ QString preferences();
 QString applicationSupport();
 // The app's log folder: $XDG_STATE_HOME/tessaroom/logs.
 QString logs();
+// The app's cache, what it can make again from other files:
+// $XDG_CACHE_HOME/tessaroom.
+QString cache();
 
 // Makes the folder and any missing folder on its way, each one closed to
 // other users (0700) whatever the umask; a folder that exists keeps its mode.

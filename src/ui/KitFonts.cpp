@@ -1,14 +1,19 @@
 #include "ui/KitFonts.h"
 
+#include "platform/Folders.h"
+#include "platform/SystemLog.h"
 #include "store/Format.h"
+#include "ui/EditedFontCache.h"
 #include "ui/FontCharacterMap.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QScreen>
 
-#include <functional>
+#include <memory>
+#include <vector>
+
+#include <unicode/uchar.h>
 
 namespace KitFonts {
 
@@ -53,24 +58,46 @@ bool drawnByTheEmojiFont(char32_t c)
     return isEmojiScalar(c) || c == variationSelector16 || c == combiningKeycap;
 }
 
+// Bump with any change to the edits below or to how FontCharacterMap writes
+// a font: cached copies made before are then made again.
+constexpr int fontEditsVersion = 1;
+
+void logFontCache(const QString& message)
+{
+    platform::SystemLog::write(QStringLiteral("Tessaroom: fonts: ") + message);
+}
+
 // Registers a copy of the font file with its character map edited. The copy
 // keeps its family and style names, so it stands in for the installed face.
-void addEditedFont(const QString& path, const std::function<void(FontCharacterMap::Map&)>& edit)
+// It is registered by path from the app's cache, so every running copy maps
+// the same file (see EditedFontCache.h); without a usable cache, from memory.
+void addEditedFont(const QString& path, const EditedFontCache::Edit& edit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    // Mapped, not read: only the map of the large emoji font is rewritten.
-    const uchar* mapped = file.map(0, file.size());
-    if (!mapped)
-        return;
-    const QByteArray font = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size());
-    auto map = FontCharacterMap::read(font);
-    if (!map)
-        return;
-    edit(*map);
-    if (const auto edited = FontCharacterMap::replaced(font, *map))
-        QFontDatabase::addApplicationFontFromData(*edited);
+    // The copies registered, open for the process's life.
+    static std::vector<std::shared_ptr<const platform::FileIO::RegularFile>> held;
+    const QString folder = platform::Folders::cache() + QStringLiteral("/fonts");
+    // A copy the toolkit refuses is written once more before memory is used.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<EditedFontCache::Font> font = EditedFontCache::prepare(folder, path, edit);
+        if (!font)
+            return;
+        if (font->kept == EditedFontCache::Kept::notKept) {
+            logFontCache(font->problem + QStringLiteral("; the edited copy of %1 is held in memory").arg(path));
+            QFontDatabase::addApplicationFontFromData(font->data);
+            return;
+        }
+        if (!font->problem.isEmpty())
+            logFontCache(font->problem);
+        if (QFontDatabase::addApplicationFont(font->pathToRegister()) >= 0) {
+            held.push_back(font->open);
+            return;
+        }
+        logFontCache(QStringLiteral("%1 was refused as a font").arg(font->path));
+        EditedFontCache::discard(*font);
+    }
+    logFontCache(QStringLiteral("the edited copy of %1 is held in memory").arg(path));
+    if (const auto data = EditedFontCache::edited(path, edit))
+        QFontDatabase::addApplicationFontFromData(*data);
 }
 
 // The toolkit draws each character with the first font that has it (the
@@ -92,16 +119,19 @@ void sendEmojiToTheEmojiFont()
     sent = true;
     if (!QFontDatabase::hasFamily(systemFamily()) || !QFontDatabase::hasFamily(emojiFamily()))
         return;
-    addEditedFont(emojiFontFile, [](FontCharacterMap::Map& map) {
-        const auto joiner = map.find(zeroWidthJoiner);
-        if (joiner != map.end())
-            map.try_emplace(variationSelector16, joiner->second);
-    });
-    for (const QString& path : systemFontFiles) {
-        addEditedFont(path, [](FontCharacterMap::Map& map) {
+    const QString version = QString::number(fontEditsVersion);
+    addEditedFont(emojiFontFile, {QStringLiteral("selector 16 joins ") + version, [](FontCharacterMap::Map& map) {
+                      const auto joiner = map.find(zeroWidthJoiner);
+                      if (joiner != map.end())
+                          map.try_emplace(variationSelector16, joiner->second);
+                  }});
+    // Which characters are emoji is ICU's, so it follows the Unicode version.
+    const EditedFontCache::Edit withoutEmoji{
+        QStringLiteral("without emoji %1 Unicode " U_UNICODE_VERSION).arg(version), [](FontCharacterMap::Map& map) {
             std::erase_if(map, [](const auto& entry) { return drawnByTheEmojiFont(entry.first); });
-        });
-    }
+        }};
+    for (const QString& path : systemFontFiles)
+        addEditedFont(path, withoutEmoji);
     QFont::insertSubstitution(systemFamily(), emojiFamily());
 }
 } // namespace

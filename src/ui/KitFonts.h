@@ -14,7 +14,10 @@ namespace KitFonts {
 // and any a widget makes by that name) leaves emoji to it: emoji and their
 // sequences (skin tones, joined people, flags) come whole from the emoji
 // font, whatever other fonts the machine has; letters, digits and text
-// symbols such as '#' and '©' stay with the system font. Safe to call more
+// symbols such as '#' and '©' stay with the system font. The edited faces
+// are files in the app's cache (Folders::cache(), "fonts"), mapped and
+// shared by every running copy (EditedFontCache.h); without a usable cache
+// they are edited in memory, and the system log says why. Safe to call more
 // than once; needs the application object.
 void install();
 

@@ -10,8 +10,8 @@
 #include <cmath>
 
 namespace {
-constexpr double horizontalPadding = 10;
-constexpr double verticalPadding = 6;
+constexpr double softHorizontalPadding = 10;
+constexpr double softVerticalPadding = 6;
 constexpr double radius = 8;
 
 QFont labelFont()
@@ -32,8 +32,8 @@ SoftButton::SoftButton(const QString& text, QWidget* parent)
 QSize SoftButton::sizeHint() const
 {
     const QSizeF label = KitText::measure(text(), labelFont());
-    return {int(std::ceil(label.width() + 2 * horizontalPadding)),
-            int(std::ceil(label.height() + 2 * verticalPadding))};
+    return {int(std::ceil(label.width() + 2 * softHorizontalPadding)),
+            int(std::ceil(label.height() + 2 * softVerticalPadding))};
 }
 
 void SoftButton::paintEvent(QPaintEvent*)

@@ -25,7 +25,8 @@ QProcess& AppProcesses::start(const QStringList& arguments, const QString& state
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home_ + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), home_ + QLatin1Char('/') + stateFolder);
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_ + QStringLiteral("/cache"));
+    // The tests' shared cache: the edited fonts are written once, not by each copy.
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(TESSAROOM_TEST_CACHE));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_);
     environment.insert(QStringLiteral("TMPDIR"), home_ + QStringLiteral("/tmp"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

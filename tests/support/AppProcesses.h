@@ -10,10 +10,11 @@
 #include <memory>
 
 // Real processes of the app in one home that holds all they keep: config,
-// data, state (logs), cache, the runtime folder (the link socket) and the
+// data, state (logs), the runtime folder (the link socket) and the
 // temporary folder (TMPDIR, which copies tidy at launch), so the copies of
-// one test meet only each other and never another test's files. A test that
-// wants TMPDIR elsewhere sets it through adjust.
+// one test meet only each other and never another test's files; only their
+// cache (the edited fonts) is every test's. A test that wants TMPDIR
+// elsewhere sets it through adjust.
 class AppProcesses : public TestProcesses {
 public:
     // app: the app's program. home: the test's home, which the test process

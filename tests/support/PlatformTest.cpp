@@ -15,6 +15,10 @@ void ensureTestApplication()
     // unless the run names another font set.
     const QByteArray fonts = qgetenv("TESSAROOM_TEST_FONTCONFIG");
     qputenv("FONTCONFIG_FILE", fonts.isEmpty() ? QByteArray(TESSAROOM_TEST_FONTS) : fonts);
+    // One cache for every test process, whatever its home, unless the run
+    // names another.
+    const QByteArray cache = qgetenv("TESSAROOM_TEST_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.isEmpty() ? QByteArray(TESSAROOM_TEST_CACHE) : cache);
     static int argc = 1;
     static char name[] = "tessaroom-tests";
     static char* argv[] = {name, nullptr};

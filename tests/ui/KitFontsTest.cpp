@@ -1,17 +1,28 @@
 #include "UiTest.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/Folders.h"
 #include "platform/OneLineText.h"
+#include "support/LockElsewhere.h"
+#include "ui/EditedFontCache.h"
 #include "ui/FontCharacterMap.h"
 #include "ui/KitFonts.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QtEndian>
+
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -69,6 +80,44 @@ QList<QFont> systemFamilyFonts()
     return ::testing::AssertionSuccess();
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Permission bits, and the inode that tells a file written again.
+struct FileMark {
+    unsigned mode = 0;
+    ino_t inode = 0;
+    bool operator==(const FileMark&) const = default;
+};
+
+FileMark fileMark(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {.mode = unsigned(info.st_mode & 07777), .inode = info.st_ino};
+}
+
+const QString dejaVuSans = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+const QString dejaVuSansBold = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+
+// An edit a test can tell: the grinning face goes.
+EditedFontCache::Edit withoutGrinningFace(const QString& key)
+{
+    return {key, [](FontCharacterMap::Map& map) { map.erase(U'😀'); }};
+}
+
+// The source's map with the grinning face gone.
+FontCharacterMap::Map mapWithoutGrinningFace(const QString& source)
+{
+    auto map = FontCharacterMap::read(fileBytes(source)).value_or(FontCharacterMap::Map{});
+    map.erase(U'😀');
+    return map;
+}
+
 class KitFontsTest : public UiTest {};
 
 // --- emoji ---
@@ -82,6 +131,23 @@ TEST_F(KitFontsTest, TextStaysWithTheSystemFontAndEmojiSequencesComeWholeFromThe
     EXPECT_EQ(QFontDatabase::hasFamily(QStringLiteral("Noto Sans Symbols2")), fontSetIs("fonts-beside-noto-core.conf"))
         << "TESSAROOM_TEST_FONTCONFIG=" << qPrintable(qEnvironmentVariable("TESSAROOM_TEST_FONTCONFIG"));
     EXPECT_NE(QFontDatabase::hasFamily(KitFonts::emojiFamily()), withoutEmojiFont);
+    // The edited faces are files in the cache, one for each source and the
+    // user's alone; the tests share one cache in the build tree. Where a file
+    // stands in the cache's place (tests/CMakeLists.txt runs this suite so
+    // too) they come from memory, and every glyph below is the same.
+    const QString cacheFolder = platform::Folders::cache() + QStringLiteral("/fonts");
+    if (!QFileInfo(qEnvironmentVariable("XDG_CACHE_HOME")).isDir()) {
+        EXPECT_FALSE(QFileInfo::exists(cacheFolder));
+    } else if (!withoutEmojiFont) {
+        EXPECT_EQ(fileMark(cacheFolder).mode, 0700u);
+        QStringList sources;
+        for (const QString& copy : QDir(cacheFolder).entryList(QDir::Files)) {
+            sources << copy.section(QLatin1Char('-'), 0, -4);
+            EXPECT_EQ(fileMark(cacheFolder + QLatin1Char('/') + copy).mode, 0600u) << qPrintable(copy);
+        }
+        EXPECT_EQ(sources, QStringList({QStringLiteral("DejaVuSans"), QStringLiteral("DejaVuSans-Bold"),
+                                        QStringLiteral("NotoColorEmoji")}));
+    }
     // '#', '*', '©', '‼' and the arrows carry the emoji property but are text
     // unless a selector asks otherwise; without a colour emoji font, emoji too.
     for (const QString& text :
@@ -183,3 +249,152 @@ TEST_F(KitFontsTest, AnEditedCharacterMapIsWhatTheFontThenMapsAndADamagedFileHas
 }
 
 } // namespace
+
+// --- cached copies ---
+
+TEST_F(KitFontsTest, AnEditedCopyIsWrittenOnceThenReusedAndWrittenAgainWhenItsSourceOrEditChangesOrItIsDamaged)
+{
+    const QString folder = home() + QStringLiteral("/cache/tessaroom/fonts");
+    ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("/fonts")));
+    const QString source = home() + QStringLiteral("/fonts/DejaVuSans.ttf");
+    const QString other = home() + QStringLiteral("/fonts/DejaVuSans-Bold.ttf");
+    ASSERT_TRUE(QFile::copy(dejaVuSans, source) && QFile::copy(dejaVuSansBold, other));
+    EditedFontCache::Edit edit = withoutGrinningFace(QStringLiteral("1"));
+
+    // A first start writes the copy (its folders made), the user's alone,
+    // mapped as edited.
+    const auto first = EditedFontCache::prepare(folder, source, edit);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kept, EditedFontCache::Kept::written);
+    EXPECT_EQ(QFileInfo(first->path).path(), folder);
+    EXPECT_EQ(fileMark(first->path).mode, 0600u);
+    EXPECT_EQ(fileMark(folder).mode, 0700u);
+    EXPECT_EQ(fileMark(home() + QStringLiteral("/cache")).mode, 0700u);
+    EXPECT_TRUE(first->data.isEmpty());
+    EXPECT_EQ(first->problem, QString());
+    EXPECT_TRUE(loadsAndMaps(fileBytes(first->path), mapWithoutGrinningFace(source), U'😀'));
+    const auto otherCopy = EditedFontCache::prepare(folder, other, edit);
+    ASSERT_TRUE(otherCopy && otherCopy->kept == EditedFontCache::Kept::written);
+
+    // A later start reuses it as it is.
+    const FileMark written = fileMark(first->path);
+    const auto later = EditedFontCache::prepare(folder, source, edit);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->kept, EditedFontCache::Kept::reused);
+    EXPECT_EQ(later->path, first->path);
+    EXPECT_EQ(fileMark(later->path), written);
+
+    // Cut short, garbage of its size, or a link (each said, for the log), or
+    // refused by the toolkit (discarded): written again, whole, in its place.
+    const QByteArray sound = fileBytes(first->path);
+    const QString aside = home() + QStringLiteral("/aside.ttf");
+    ASSERT_TRUE(QFile::copy(first->path, aside));
+    const std::pair<std::function<void(QFile&)>, QString> damages[] = {
+        {[](QFile& copy) { copy.resize(copy.size() / 2); }, QStringLiteral(" was damaged")},
+        {[&](QFile& copy) { copy.write(QByteArray(sound.size(), 'Z')); }, QStringLiteral(" was damaged")},
+        {[&](QFile& copy) { ASSERT_TRUE(copy.remove() && QFile::link(aside, first->path)); },
+         QStringLiteral(" could not be opened")},
+        {[&](QFile&) {
+             const auto refused = EditedFontCache::prepare(folder, source, edit);
+             ASSERT_TRUE(refused && refused->kept == EditedFontCache::Kept::reused);
+             EditedFontCache::discard(*refused);
+         },
+         QString()},
+    };
+    for (const auto& [damage, said] : damages) {
+        QFile copy(first->path);
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        damage(copy);
+        copy.close();
+        const auto again = EditedFontCache::prepare(folder, source, edit);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->kept, EditedFontCache::Kept::written) << qPrintable(again->problem);
+        EXPECT_EQ(again->path, first->path);
+        EXPECT_FALSE(QFileInfo(first->path).isSymLink());
+        EXPECT_EQ(fileBytes(first->path), sound);
+        if (said.isEmpty())
+            EXPECT_EQ(again->problem, QString());
+        else
+            EXPECT_TRUE(again->problem.startsWith(first->path + said)) << qPrintable(again->problem);
+    }
+    // A discard of a copy another writer has put in its place leaves it.
+    EditedFontCache::discard(*later);
+    EXPECT_EQ(fileBytes(first->path), sound);
+
+    // A touched source, another file in its place, or another edit: a new
+    // copy, and the older one goes; the other source's copy stays.
+    const auto registered = EditedFontCache::prepare(folder, source, edit);
+    ASSERT_TRUE(registered && registered->kept == EditedFontCache::Kept::reused);
+    const auto changes = {
+        std::function<void()>([&] {
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(1),
+                                         QFileDevice::FileModificationTime));
+        }),
+        std::function<void()>([&] { ASSERT_TRUE(QFile::remove(source) && QFile::copy(dejaVuSansBold, source)); }),
+        std::function<void()>([&] { edit = withoutGrinningFace(QStringLiteral("2")); }),
+    };
+    QString current = first->path;
+    for (const auto& change : changes) {
+        change();
+        const auto renewed = EditedFontCache::prepare(folder, source, edit);
+        ASSERT_TRUE(renewed);
+        EXPECT_EQ(renewed->kept, EditedFontCache::Kept::written);
+        EXPECT_NE(renewed->path, current);
+        EXPECT_FALSE(QFileInfo::exists(current));
+        EXPECT_EQ(fileBytes(renewed->path), EditedFontCache::edited(source, edit));
+        EXPECT_TRUE(QFileInfo::exists(otherCopy->path));
+        current = renewed->path;
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    // What a start registered stays readable after its copy went.
+    EXPECT_TRUE(loadsAndMaps(fileBytes(registered->pathToRegister()), mapWithoutGrinningFace(dejaVuSans), U'😀'));
+}
+
+TEST_F(KitFontsTest, WithoutAWritableCacheTheEditedFontComesFromMemoryAndTwoStartsAtOnceWriteItOnce)
+{
+    const EditedFontCache::Edit edit = withoutGrinningFace(QStringLiteral("1"));
+    const auto edited = EditedFontCache::edited(dejaVuSans, edit);
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(loadsAndMaps(*edited, mapWithoutGrinningFace(dejaVuSans), U'😀'));
+
+    // A file where the cache folder should be, and a folder where the copy
+    // should be: neither can be written, even by root.
+    const auto elsewhere = EditedFontCache::prepare(home() + QStringLiteral("/elsewhere"), dejaVuSans, edit);
+    ASSERT_TRUE(elsewhere);
+    const QString copyName = QFileInfo(elsewhere->path).fileName();
+    ASSERT_TRUE(QFile(home() + QStringLiteral("/file")).open(QIODevice::WriteOnly));
+    const QString blocked = home() + QStringLiteral("/blocked");
+    ASSERT_TRUE(QDir().mkpath(blocked + QLatin1Char('/') + copyName));
+    for (const QString& folder : {home() + QStringLiteral("/file/tessaroom/fonts"), blocked}) {
+        const auto font = EditedFontCache::prepare(folder, dejaVuSans, edit);
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->kept, EditedFontCache::Kept::notKept);
+        EXPECT_EQ(font->path, QString());
+        EXPECT_EQ(font->pathToRegister(), QString());
+        EXPECT_TRUE(font->problem.contains(folder)) << qPrintable(font->problem);
+        EXPECT_EQ(font->data, *edited);
+    }
+    // A source that is missing or no font has no edited font.
+    EXPECT_FALSE(EditedFontCache::prepare(blocked, home() + QStringLiteral("/missing.ttf"), edit));
+    EXPECT_FALSE(EditedFontCache::prepare(blocked, home() + QStringLiteral("/file"), edit));
+
+    // While another start holds the folder (writing the copy), this one
+    // waits for it and takes its copy.
+    const QString folder = home() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    LockElsewhere writer(folder);
+    ASSERT_TRUE(writer.holding());
+    std::optional<EditedFontCache::Font> waited;
+    std::thread start([&] { waited = EditedFontCache::prepare(folder, dejaVuSans, edit); });
+    const QString copy = folder + QLatin1Char('/') + copyName;
+    EXPECT_EQ(platform::AtomicFile::write(copy, *edited), std::nullopt);
+    const FileMark put = fileMark(copy);
+    writer.letGo();
+    start.join();
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(waited->kept, EditedFontCache::Kept::reused);
+    EXPECT_EQ(waited->path, copy);
+    EXPECT_EQ(fileMark(copy), put);
+}

@@ -83,7 +83,7 @@ def main():
                     "XDG_CONFIG_HOME": os.path.join(work, "home", ".config"),
                     "XDG_DATA_HOME": os.path.join(work, "home", ".local", "share"),
                     "XDG_STATE_HOME": os.path.join(work, "home", ".local", "state"),
-                    "XDG_CACHE_HOME": os.path.join(work, "home", ".cache"),
+                    "XDG_CACHE_HOME": os.environ.get("TESSAROOM_TEST_CACHE_HOME", os.path.join(work, "home", ".cache")),
                     "XDG_RUNTIME_DIR": os.path.join(work, "runtime")})
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         try:

@@ -46,7 +46,7 @@ class Session:
                          "XDG_CONFIG_HOME": os.path.join(home, ".config"),
                          "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
                          "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
-                         "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                         "XDG_CACHE_HOME": os.environ.get("TESSAROOM_TEST_CACHE_HOME", os.path.join(home, ".cache")),
                          "XDG_RUNTIME_DIR": os.path.join(self.work, "runtime")})
         self.env.pop("TESSAROOM_SIM_WORLD", None)
         self.env.pop("QT_SCALE_FACTOR", None)

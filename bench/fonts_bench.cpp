@@ -1,0 +1,180 @@
+// What the kit's edited fonts cost every running copy of the app, on a first
+// start (an empty font cache) and a later one (the cache the first filled):
+// - BM_IdleFontMemory: the idle app's private dirty memory (Private_Dirty of
+//   /proc/<pid>/smaps_rollup) and resident size, about 2 s after it said
+//   "launched" (offscreen, a private home, as the link benchmarks start it).
+//   Target: the later start within 1 MB of the app before it edited fonts.
+// - BM_FontSetUp: how long KitFonts::install takes. It runs once per
+//   process, so each start is a child run of this program that times it
+//   (fontSetUpChild); the font database is loaded before the clock starts,
+//   as the first font the app asks for loads it either way. Target: the
+//   later start within half of what editing the fonts at every start took.
+// Figures are counters in MB and ms.
+#include "Target.h"
+#include "ui/KitFonts.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// The idle app at 580c8cb, the last commit before the kit edited fonts,
+// measured as BM_IdleFontMemory measures (12 starts: 6.40 to 6.44 MB; 6.8 to
+// 6.9 MB after a minute's idle).
+constexpr double privateDirtyBeforeEditsMB = 6.4;
+constexpr double fontMemoryAllowanceMB = 1;
+// Editing the fonts in memory at every start, as the app did before it kept
+// the edited copies: 14 to 15 ms here.
+constexpr double editInMemoryMs = 14;
+// Names the font cache of a child run of this program that times the font
+// set-up and prints it; read only here.
+constexpr char fontSetUpVariable[] = "TESSAROOM_BENCH_FONT_SETUP";
+
+// The app started in a home of its own with the given cache home, killed
+// with the object.
+class IdleAppWithCache {
+public:
+    explicit IdleAppWithCache(const QString& cacheHome)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home_.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), home_.path() + QStringLiteral("/state"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process_.setProcessEnvironment(environment);
+        process_.setReadChannel(QProcess::StandardError);
+    }
+    ~IdleAppWithCache()
+    {
+        process_.kill();
+        process_.waitForFinished(30000);
+    }
+
+    // Whether it launched; then it idled for about 2 s.
+    bool start()
+    {
+        process_.start(QStringLiteral(TESSAROOM_APP), {QStringLiteral("--run-for"), QStringLiteral("600")});
+        QByteArray seen;
+        while (!seen.contains("launched") && process_.waitForReadyRead(30000))
+            seen += process_.readAllStandardError();
+        // Let the launch's delayed steps (fit checks, first polls) run.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return seen.contains("launched") && process_.state() == QProcess::Running;
+    }
+
+    // A field of /proc/<pid>/smaps_rollup ("Private_Dirty", "Rss") in MB;
+    // none when it cannot be read.
+    std::optional<double> memoryMB(const QByteArray& field) const
+    {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(process_.processId()));
+        if (!rollup.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        for (const QByteArray& line : rollup.readAll().split('\n')) {
+            if (line.startsWith(field + ':')) {
+                bool ok = false;
+                const double kB = line.mid(field.size() + 1).trimmed().split(' ').first().toDouble(&ok);
+                return ok ? std::optional(kB / 1024) : std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    QTemporaryDir home_;
+    QProcess process_;
+};
+
+void BM_IdleFontMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // Pages of a file not yet written back count as private dirty memory
+        // of every process that maps them: a freshly linked app's own.
+        ::sync();
+        QTemporaryDir cacheHome;
+        std::optional<double> privateDirty[2];
+        std::optional<double> resident[2];
+        for (int start = 0; start < 2; ++start) {
+            IdleAppWithCache app(cacheHome.path());
+            if (!app.start())
+                break;
+            privateDirty[start] = app.memoryMB("Private_Dirty");
+            resident[start] = app.memoryMB("Rss");
+        }
+        const double unknown = std::numeric_limits<double>::quiet_NaN();
+        state.counters["first_private_dirty_MB"] = privateDirty[0].value_or(unknown);
+        state.counters["first_rss_MB"] = resident[0].value_or(unknown);
+        state.counters["later_private_dirty_MB"] = privateDirty[1].value_or(unknown);
+        state.counters["later_rss_MB"] = resident[1].value_or(unknown);
+        const double limit = privateDirtyBeforeEditsMB + fontMemoryAllowanceMB;
+        BenchTarget::report(state, privateDirty[1] && *privateDirty[1] <= limit,
+                            "the idle app's private dirty memory on a later start at most "
+                                + std::to_string(limit) + " MB (it launched and was measured)");
+    }
+}
+BENCHMARK(BM_IdleFontMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+// KitFonts::install's time in ms in a child run with this cache home; none
+// when the child did not tell it.
+std::optional<double> fontSetUpMs(const QString& cacheHome)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(fontSetUpVariable), cacheHome);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(30000) || child.exitCode() != 0)
+        return std::nullopt;
+    bool ok = false;
+    const double ms = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? std::optional(ms) : std::nullopt;
+}
+
+void BM_FontSetUp(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir cacheHome;
+        const std::optional<double> first = fontSetUpMs(cacheHome.path());
+        const std::optional<double> later = fontSetUpMs(cacheHome.path());
+        const double unknown = std::numeric_limits<double>::quiet_NaN();
+        state.counters["first_ms"] = first.value_or(unknown);
+        state.counters["later_ms"] = later.value_or(unknown);
+        BenchTarget::report(state, first && later && *later <= editInMemoryMs / 2,
+                            "a later start's font set-up at most " + std::to_string(editInMemoryMs / 2)
+                                + " ms (both starts reported it)");
+    }
+}
+BENCHMARK(BM_FontSetUp)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+std::optional<int> fontSetUpChild()
+{
+    const QByteArray cacheHome = qgetenv(fontSetUpVariable);
+    if (cacheHome.isEmpty())
+        return std::nullopt;
+    qputenv("XDG_CACHE_HOME", cacheHome);
+    benchmark::DoNotOptimize(QFontDatabase::families());
+    const auto start = std::chrono::steady_clock::now();
+    KitFonts::install();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    std::printf("%.3f\n", took.count());
+    return 0;
+}
