@@ -1,6 +1,7 @@
 // The engine's hot paths on a large machine: 16 displays with 16 desktops
 // each and 2,000 windows of 60 apps.
 #include "BenchClock.h"
+#include "Target.h"
 #include "engine/SpaceEngine.h"
 #include "platform/Lifetime.h"
 #include "platform/ManualScheduler.h"
@@ -75,9 +76,10 @@ void BM_SweepRefreshWithoutChanges(benchmark::State& state)
     LargeEngine large;
     SpaceEngine& engine = SpaceEngine::shared();
     if (engine.desktops().size() != engineDisplayCount * engineDesktopsPerDisplay) {
-        state.SkipWithError("the large world did not load");
+        BenchTarget::cannotMeasure(state, "the large world did not load");
         return;
     }
+    BenchTarget::measured(state);
     for (auto _ : state)
         engine.refresh(false);
 }
@@ -91,13 +93,14 @@ void BM_AppsPerDesktopRebuild(benchmark::State& state)
     qsizetype listed = 0;
     for (const auto& desktop : engine.desktops())
         listed += engine.apps(desktop).size();
+    state.counters["apps listed"] = static_cast<double>(listed);
     if (listed == 0) {
-        state.SkipWithError("no apps were listed");
+        BenchTarget::cannotMeasure(state, "no apps were listed");
         return;
     }
+    BenchTarget::measured(state);
     for (auto _ : state)
         engine.appsByDesktop(true);
-    state.counters["apps listed"] = static_cast<double>(listed);
 }
 BENCHMARK(BM_AppsPerDesktopRebuild)->Unit(benchmark::kMillisecond);
 

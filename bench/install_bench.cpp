@@ -1,5 +1,6 @@
 #include "BenchClock.h"
 #include "StallProbe.h"
+#include "Target.h"
 #include "platform/CodeSignature.h"
 #include "platform/FileManager.h"
 #include "platform/QtScheduler.h"
@@ -109,22 +110,28 @@ void installFromAttachedImage(benchmark::State& state)
                                  QStringLiteral("attach"), std::move(done));
     });
     const QString app = mountPoint + QStringLiteral("/Tessaroom.app");
+    std::optional<QString> stopped; // why the iterations left do nothing
+    qint64 installed = 0;
     for (auto _ : state) {
+        if (stopped)
+            continue;
         if (const auto failure = Updates::verifySignature(app)) {
-            state.SkipWithError(failure->toUtf8().constData());
-            break;
+            stopped = *failure;
+            continue;
         }
         const auto failure = fixture.run(
             [&](Updates::StepDone done) { fixture.updates->installCopy(app, fixture.target, std::move(done)); });
         if (failure) {
-            state.SkipWithError(failure->text.toUtf8().constData());
-            break;
+            stopped = failure->text;
+            continue;
         }
+        ++installed;
     }
     fixture.run([&](Updates::StepDone done) {
         fixture.updates->detach(mountPoint, [done] { done(std::nullopt); });
     });
-    state.SetBytesProcessed(state.iterations() * bundleBytes);
+    state.SetBytesProcessed(installed * bundleBytes);
+    BenchTarget::report(state, !stopped, stopped.value_or(QString()).toStdString());
 }
 BENCHMARK(installFromAttachedImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -133,16 +140,22 @@ BENCHMARK(installFromAttachedImage)->Unit(benchmark::kMillisecond)->UseRealTime(
 void installFromImage(benchmark::State& state)
 {
     Fixture fixture;
+    std::optional<QString> stopped; // why the iterations left do nothing
+    qint64 installed = 0;
     for (auto _ : state) {
+        if (stopped)
+            continue;
         const auto failure = fixture.run([&](Updates::StepDone done) {
             fixture.updates->installFromImage(fixture.image, fixture.target, std::move(done));
         });
         if (failure) {
-            state.SkipWithError(failure->text.toUtf8().constData());
-            break;
+            stopped = failure->text;
+            continue;
         }
+        ++installed;
     }
-    state.SetBytesProcessed(state.iterations() * bundleBytes);
+    state.SetBytesProcessed(installed * bundleBytes);
+    BenchTarget::report(state, !stopped, stopped.value_or(QString()).toStdString());
 }
 BENCHMARK(installFromImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -162,7 +175,10 @@ void installManyFiles(benchmark::State& state)
     NetworkUrlLoader loader;
     Updates updates(Settings::shared(), loader);
     double stall = 0;
+    std::optional<QString> stopped; // why the iterations left do nothing
     for (auto _ : state) {
+        if (stopped)
+            continue;
         state.PauseTiming();
         platform::FileManager::removeItem(target);
         for (int i = 0; i < state.range(0); ++i) {
@@ -182,12 +198,11 @@ void installManyFiles(benchmark::State& state)
         });
         waitUntil([&] { return done; }, 600000);
         stall = std::max(stall, probe.finish());
-        if (!done || failure) {
-            state.SkipWithError(failure ? failure->text.toUtf8().constData() : "the install never ended");
-            break;
-        }
+        if (!done || failure)
+            stopped = failure ? failure->text : QStringLiteral("the install never ended");
     }
     state.counters["mainThreadStallMs"] = stall;
+    BenchTarget::report(state, !stopped, stopped.value_or(QString()).toStdString());
     qunsetenv("TMPDIR");
 }
 BENCHMARK(installManyFiles)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -11,7 +11,9 @@
 //   links not understood, steps). Each probe is a new connection that sends
 //   the link and waits for the copy's confirmation, which comes once the link
 //   was handled. Budget: 100 ms.
-// Both start the app once per run; the figures are counters.
+// Both start the app once per run; the figures are counters, nan where a
+// run could not measure them.
+#include "Target.h"
 #include "app/LinkMessage.h"
 
 #include <QDeadlineTimer>
@@ -142,8 +144,10 @@ void BM_HostileConnectionsMemory(benchmark::State& state)
     for (auto _ : state) {
         RunningApp app;
         if (!app.start()) {
-            state.SkipWithError("the app did not launch");
-            return;
+            BenchTarget::notMeasured(state, {"rss_before_MB", "rss_growth_peak_MB", "rss_growth_held_MB",
+                                             "connections_opened"});
+            BenchTarget::report(state, false, "the app did not launch");
+            continue; // not return: the library aborts a loop left early
         }
         const double before = app.statusKB("VmRSS");
         app.resetPeak();
@@ -202,8 +206,8 @@ void BM_HostileConnectionsMemory(benchmark::State& state)
         state.counters["rss_growth_peak_MB"] = peakGrowthMB;
         state.counters["rss_growth_held_MB"] = (held - before) / 1024;
         state.counters["connections_opened"] = double(opened);
-        if (peakGrowthMB >= memoryBudgetMB)
-            state.SkipWithError("the hostile connections raised the app's memory by 20 MB or more");
+        BenchTarget::report(state, peakGrowthMB < memoryBudgetMB,
+                            "the hostile connections raised the app's memory by 20 MB or more");
     }
 }
 BENCHMARK(BM_HostileConnectionsMemory)->Unit(benchmark::kSecond)->Iterations(1);
@@ -289,8 +293,10 @@ void BM_ValidLinkDuringAFlood(benchmark::State& state)
     for (auto _ : state) {
         RunningApp app;
         if (!app.start()) {
-            state.SkipWithError("the app did not launch");
-            return;
+            BenchTarget::notMeasured(state, {"probes", "probes_lost", "latency_median_ms", "latency_max_ms",
+                                             "flood_links_taken_per_s"});
+            BenchTarget::report(state, false, "the app did not launch");
+            continue; // not return: the library aborts a loop left early
         }
         std::atomic<bool> stop = false;
         std::atomic<qint64> taken = 0;
@@ -316,18 +322,19 @@ void BM_ValidLinkDuringAFlood(benchmark::State& state)
         stop = true;
         for (std::thread& flooder : flooders)
             flooder.join();
-        if (latencies.empty()) {
-            state.SkipWithError("no probe was answered");
-            return;
-        }
-        std::sort(latencies.begin(), latencies.end());
         state.counters["probes"] = double(latencies.size());
         state.counters["probes_lost"] = lost;
-        state.counters["latency_median_ms"] = latencies[latencies.size() / 2];
-        state.counters["latency_max_ms"] = latencies.back();
         state.counters["flood_links_taken_per_s"] = double(takenDuring) / seconds;
-        if (lost > 0 || latencies.back() > latencyBudgetMs)
-            state.SkipWithError("a valid link waited more than 100 ms during the flood");
+        if (latencies.empty()) {
+            BenchTarget::notMeasured(state, {"latency_median_ms", "latency_max_ms"});
+            BenchTarget::report(state, false, "no probe was answered");
+        } else {
+            std::sort(latencies.begin(), latencies.end());
+            state.counters["latency_median_ms"] = latencies[latencies.size() / 2];
+            state.counters["latency_max_ms"] = latencies.back();
+            BenchTarget::report(state, lost == 0 && latencies.back() <= latencyBudgetMs,
+                                "a valid link waited more than 100 ms during the flood");
+        }
     }
 }
 BENCHMARK(BM_ValidLinkDuringAFlood)->Unit(benchmark::kSecond)->Iterations(1);

@@ -1,5 +1,6 @@
 // An append to a log far past its limit: a 50 MB single line of bytes that are
 // not UTF-8, as a damaged or hostile log file would be.
+#include "Target.h"
 #include "store/LogFile.h"
 
 #include <QFile>
@@ -51,11 +52,15 @@ void BM_AppendToFiftyMegabyteLog(benchmark::State& state)
     const QString path = folder.filePath("huge.log");
     const LogFile log(path);
     qint64 peakGrowth = 0;
+    bool made = true;
     for (auto _ : state) {
+        if (!made)
+            continue;
         state.PauseTiming();
         if (!makeHugeLog(path)) {
-            state.SkipWithError("could not make the log");
-            return;
+            made = false;
+            state.ResumeTiming(); // the library aborts a loop that ends paused
+            continue;
         }
         const qint64 before = statusKilobytes("VmRSS");
         resetPeak();
@@ -65,8 +70,13 @@ void BM_AppendToFiftyMegabyteLog(benchmark::State& state)
         peakGrowth = std::max(peakGrowth, statusKilobytes("VmHWM") - before);
         state.ResumeTiming();
     }
-    state.counters["peakGrowthKB"] = double(peakGrowth);
-    state.counters["sizeAfterBytes"] = double(QFile(path).size());
+    if (made) {
+        state.counters["peakGrowthKB"] = double(peakGrowth);
+        state.counters["sizeAfterBytes"] = double(QFile(path).size());
+    } else {
+        BenchTarget::notMeasured(state, {"peakGrowthKB", "sizeAfterBytes"});
+    }
+    BenchTarget::report(state, made, "could not make the log");
 }
 BENCHMARK(BM_AppendToFiftyMegabyteLog)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The menu-bar tile, its menu and the popover at realistic sizes, and one
 // switch from the hotkey to the redrawn tile.
 #include "BenchClock.h"
+#include "Target.h"
 #include "engine/SpaceEngine.h"
 #include "menubar/MenuPopoverController.h"
 #include "menubar/MenuPopoverView.h"
@@ -88,8 +89,7 @@ void BM_TileRenderAfterSwitch(benchmark::State& state)
         state.ResumeTiming();
         tile.render();
     }
-    if (tile.button()->image().devicePixelRatio() != 2)
-        state.SkipWithError("the tile was not drawn at scale 2");
+    BenchTarget::report(state, tile.button()->image().devicePixelRatio() == 2, "the tile was not drawn at scale 2");
 }
 BENCHMARK(BM_TileRenderAfterSwitch)->Unit(benchmark::kMicrosecond);
 
@@ -161,8 +161,7 @@ void BM_TrayMenuAppears(benchmark::State& state)
         shownSize = menu->size();
     }
     state.counters["width"] = shownSize.width();
-    if (shownSize.width() > 1920)
-        state.SkipWithError("the menu is wider than the screen");
+    BenchTarget::report(state, shownSize.width() <= 1920, "the menu is wider than the screen");
 }
 BENCHMARK(BM_TrayMenuAppears)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 
@@ -194,8 +193,7 @@ void BM_PopoverLaterOpen(benchmark::State& state)
         state.ResumeTiming();
         popover.show(QRectF(1400, 958, 40, 24), PopoverPage::list());
     }
-    if (popover.view()->rows().size() != 48)
-        state.SkipWithError("the list did not hold 48 rows");
+    BenchTarget::report(state, popover.view()->rows().size() == 48, "the list did not hold 48 rows");
 }
 BENCHMARK(BM_PopoverLaterOpen)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The Mission Control labels' hot paths: the layout pass that runs up to 30
 // times a second while Mission Control is open, and the pill painter.
 #include "BenchClock.h"
+#include "Target.h"
 #include "engine/SpaceEngine.h"
 #include "missioncontrol/MissionControlOverlay.h"
 #include "missioncontrol/PillPainter.h"
@@ -76,9 +77,10 @@ void BM_LayoutPassUnchanged(benchmark::State& state)
     OpenMissionControl open;
     open.overlay().layoutPass();
     if (open.pillCount() != displayCount * desktopsPerDisplay) {
-        state.SkipWithError("not every desktop got a pill");
+        BenchTarget::cannotMeasure(state, "not every desktop got a pill");
         return;
     }
+    BenchTarget::measured(state);
     for (auto _ : state)
         open.overlay().layoutPass();
 }
@@ -97,9 +99,10 @@ void BM_LayoutPassAllMoved(benchmark::State& state)
     }
     open.overlay().layoutPass();
     if (open.pillCount() != displayCount * desktopsPerDisplay) {
-        state.SkipWithError("not every desktop got a pill");
+        BenchTarget::cannotMeasure(state, "not every desktop got a pill");
         return;
     }
+    BenchTarget::measured(state);
     int step = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -128,8 +131,7 @@ void BM_PainterCacheHit(benchmark::State& state)
     painter.image(desktop, desktop.displayName(), font, nullptr, metrics(96), 2, false);
     for (auto _ : state)
         benchmark::DoNotOptimize(painter.image(desktop, desktop.displayName(), font, nullptr, metrics(96), 2, false));
-    if (painter.drawCount() != 1)
-        state.SkipWithError("the cache missed");
+    BenchTarget::report(state, painter.drawCount() == 1, "the cache missed");
 }
 BENCHMARK(BM_PainterCacheHit)->Unit(benchmark::kMicrosecond);
 

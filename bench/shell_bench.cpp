@@ -2,6 +2,7 @@
 // the default world, showing one switch tag (measured and painted at scale
 // 2), and parsing a batch of 10,000 mixed links.
 #include "BenchClock.h"
+#include "Target.h"
 #include "app/AppDelegate.h"
 #include "app/AppLink.h"
 #include "engine/SpaceEngine.h"
@@ -29,6 +30,7 @@ void BM_DelegateConstructAndLaunch(benchmark::State& state)
     QTemporaryDir home;
     ensureTestApplication();
     KitFonts::install();
+    bool stoppedEarly = false;
     for (auto _ : state) {
         state.PauseTiming();
         startFreshProcess(home.path(), benchStartTime);
@@ -40,11 +42,12 @@ void BM_DelegateConstructAndLaunch(benchmark::State& state)
         benchmark::DoNotOptimize(delegate->launchEnd());
         state.PauseTiming();
         if (delegate->launchEnd() != AppDelegate::LaunchEnd::complete)
-            state.SkipWithError("the launch stopped early");
+            stoppedEarly = true;
         delegate.reset();
         platform::resetSharedInstances();
         state.ResumeTiming();
     }
+    BenchTarget::report(state, !stoppedEarly, "the launch stopped early");
 }
 BENCHMARK(BM_DelegateConstructAndLaunch)->Unit(benchmark::kMillisecond);
 

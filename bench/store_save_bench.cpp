@@ -1,6 +1,7 @@
 // Writing and reading the names document at sizes far past real use, and the
 // store's whole save (document plus the user-defaults file).
 #include "BenchClock.h"
+#include "Target.h"
 #include "platform/Lifetime.h"
 #include "platform/PreferenceDomain.h"
 #include "store/SpaceMetaDocument.h"
@@ -79,9 +80,11 @@ void BM_NamesStoreSaveWithFsync(benchmark::State& state)
 {
     QTemporaryDir home(QDir::currentPath() + QStringLiteral("/store-save-XXXXXX"));
     if (!home.isValid()) {
-        state.SkipWithError("could not make a folder in the working folder");
+        BenchTarget::notMeasured(state, {"fileBytes"});
+        BenchTarget::cannotMeasure(state, "could not make a folder in the working folder");
         return;
     }
+    BenchTarget::measured(state);
     startFreshProcess(home.path(), benchStartTime);
     for (const auto& [id, meta] : makeEntries(int(state.range(0))))
         SpaceStore::shared().change(id, [&meta](SpaceMeta& entry) { entry = meta; });

@@ -1,5 +1,6 @@
 #include "BenchClock.h"
 #include "StallProbe.h"
+#include "Target.h"
 #include "platform/CodeSignature.h"
 #include "platform/QtScheduler.h"
 #include "platform/sim/CodeSigning.h"
@@ -80,12 +81,14 @@ void verifyImage(benchmark::State& state)
     QTemporaryDir home;
     startFreshProcess(home.path(), benchStartTime);
     const Release release = makeRelease(home.path(), QStringLiteral("https://updates.tessaroom.app"));
+    std::optional<QString> firstFailure;
     for (auto _ : state) {
         const auto failure = Updates::verifyDownload(release.image, release.entry);
-        if (failure)
-            state.SkipWithError(failure->text.toUtf8().constData());
+        if (failure && !firstFailure)
+            firstFailure = failure->text;
     }
     state.SetBytesProcessed(state.iterations() * release.entry.size);
+    BenchTarget::report(state, !firstFailure, firstFailure.value_or(QString()).toStdString());
 }
 BENCHMARK(verifyImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -101,7 +104,9 @@ void downloadImage(benchmark::State& state)
     QTemporaryDir otherDevice(QStringLiteral("/dev/shm/tessaroom-bench-XXXXXX"));
     if (state.range(0) && !otherDevice.isValid()) {
         // Else it would measure the same-device case under the other's name.
-        state.SkipWithError("no temporary folder in /dev/shm for the other file system");
+        state.SetBytesProcessed(0);
+        BenchTarget::notMeasured(state, {"growthMB", "mainThreadStallMs"});
+        BenchTarget::cannotMeasure(state, "no temporary folder in /dev/shm for the other file system");
         return;
     }
     const QString temporary = state.range(0) ? otherDevice.path() : home.path() + QStringLiteral("/tmp");
@@ -124,6 +129,8 @@ void downloadImage(benchmark::State& state)
     Updates updates(Settings::shared(), loader);
     qint64 growth = 0;
     double stall = 0;
+    qint64 downloaded = 0;
+    std::optional<QString> firstFailure;
     for (auto _ : state) {
         bool checked = false;
         updates.check([&](const QString&) { checked = true; });
@@ -141,13 +148,17 @@ void downloadImage(benchmark::State& state)
             }, 120000);
             stall = std::max(stall, probe.finish());
         }
-        if (updates.phase().kind != Updates::Phase::Kind::ready)
-            state.SkipWithError(updates.phase().failure.toUtf8().constData());
+        if (updates.phase().kind == Updates::Phase::Kind::ready)
+            ++downloaded;
+        else if (!firstFailure)
+            firstFailure = updates.phase().failure.isEmpty() ? QStringLiteral("the download did not end ready")
+                                                             : updates.phase().failure;
         growth = std::max(growth, peak - before);
     }
-    state.SetBytesProcessed(state.iterations() * release.entry.size);
+    state.SetBytesProcessed(downloaded * release.entry.size);
     state.counters["growthMB"] = double(growth) / (1024 * 1024);
     state.counters["mainThreadStallMs"] = stall;
+    BenchTarget::report(state, !firstFailure, firstFailure.value_or(QString()).toStdString());
     qunsetenv("TESSAROOM_UPDATE_FEED");
     qunsetenv("TMPDIR");
 }
