@@ -126,7 +126,7 @@ void BM_IdleFontMemory(benchmark::State& state)
         const double limit = privateDirtyBeforeEditsMB + fontMemoryAllowanceMB;
         BenchTarget::report(state, privateDirty[1] && *privateDirty[1] <= limit,
                             "the idle app's private dirty memory on a later start at most "
-                                + std::to_string(limit) + " MB (it launched and was measured)");
+                                + QString::number(limit).toStdString() + " MB (it launched and was measured)");
     }
 }
 BENCHMARK(BM_IdleFontMemory)->Unit(benchmark::kSecond)->Iterations(1);
@@ -157,7 +157,7 @@ void BM_FontSetUp(benchmark::State& state)
         state.counters["first_ms"] = first.value_or(unknown);
         state.counters["later_ms"] = later.value_or(unknown);
         BenchTarget::report(state, first && later && *later <= editInMemoryMs / 2,
-                            "a later start's font set-up at most " + std::to_string(editInMemoryMs / 2)
+                            "a later start's font set-up at most " + QString::number(editInMemoryMs / 2).toStdString()
                                 + " ms (both starts reported it)");
     }
 }
