@@ -463,6 +463,11 @@ QString OneLineText::shown(const Quote& quote)
     return oneLine(quote.before) + shown(quote.name) + oneLine(quote.after);
 }
 
+OneLineText::Quote OneLineText::quoteOf(const QString& text, const std::optional<Quote>& quote)
+{
+    return quote && shown(*quote) == text ? *quote : Quote(text);
+}
+
 double OneLineText::width(const QString& text, const QFontMetricsF& metrics)
 {
     return Measure(metrics).line(text);

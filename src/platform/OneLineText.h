@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -56,6 +57,9 @@ bool isRightToLeft(const QString& text);
 QString shown(const QString& text);
 // The words, each on one line, and the name as shown(name) shows it.
 QString shown(const Quote& quote);
+// What a text set with a quote holds: the quote while the text is what it
+// shows, else the text as words alone (the text was set another way since).
+Quote quoteOf(const QString& text, const std::optional<Quote>& quote);
 
 // The width of text laid out as one line (in the metrics' units), as
 // elided and wrapped measure it: the text as it runs, and each emoji shown

@@ -56,9 +56,8 @@ protected:
         QScreen* screen = QGuiApplication::screenAt(at);
         if (!screen)
             screen = widget->screen();
-        const platform::OneLineText::Quote quote =
-            platform::OneLineText::shown(quote_) == widget->toolTip() ? quote_ : widget->toolTip();
-        QToolTip::showText(at, ToolTips::fitted(quote, QToolTip::font(), screen), widget, {}, widget->toolTipDuration());
+        QToolTip::showText(at, ToolTips::fitted(platform::OneLineText::quoteOf(widget->toolTip(), quote_), QToolTip::font(), screen),
+                           widget, {}, widget->toolTipDuration());
         if (QLabel* label = shownTipLabel(); label && screen) {
             const QRect area = screen->availableGeometry();
             const QRect frame = label->frameGeometry();

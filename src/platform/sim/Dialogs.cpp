@@ -231,9 +231,8 @@ QDialog* sim::openPanelDialog(const OpenPanel& panel)
     dialog->setObjectName(QStringLiteral("openPanel"));
     dialog->setWindowTitle(QStringLiteral("Open"));
     auto* layout = new QVBoxLayout(dialog);
-    const bool quoted = panel.quotedMessage && OneLineText::shown(*panel.quotedMessage) == panel.message;
     if (!panel.message.isEmpty())
-        layout->addWidget(new MessageLabel(quoted ? *panel.quotedMessage : panel.message, dialog));
+        layout->addWidget(new MessageLabel(OneLineText::quoteOf(panel.message, panel.quotedMessage), dialog));
     // Qt's own file dialog, as a part of the panel.
     auto* files = new QFileDialog(dialog);
     files->setOption(QFileDialog::DontUseNativeDialog);

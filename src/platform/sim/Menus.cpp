@@ -192,8 +192,7 @@ QString cutTitle(const MenuItem& item, const QFont& font, double room)
     static QHash<QString, QString> cuts;
     // A quoted title is known by its parts: the same text may quote
     // another name.
-    const OneLineText::Quote quote =
-        item.quotedTitle && OneLineText::shown(*item.quotedTitle) == item.title ? *item.quotedTitle : item.title;
+    const OneLineText::Quote quote = OneLineText::quoteOf(item.title, item.quotedTitle);
     const QString key = QStringList{font.key(), QString::number(room), quote.before, quote.name, quote.after}.join(QChar(0));
     if (const auto known = cuts.constFind(key); known != cuts.constEnd())
         return *known;
