@@ -10,11 +10,11 @@
 //   as the first font the app asks for loads it either way. Target: the
 //   later start within half of what editing the fonts at every start took.
 // Figures are counters in MB and ms.
+#include "RunningApp.h"
 #include "Target.h"
 #include "ui/KitFonts.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -26,8 +26,6 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
-#include <string>
-#include <thread>
 
 #include <unistd.h>
 
@@ -45,62 +43,10 @@ constexpr double editInMemoryMs = 14;
 // set-up and prints it; read only here.
 constexpr char fontSetUpVariable[] = "TESSAROOM_BENCH_FONT_SETUP";
 
-// The app started in a home of its own with the given cache home, killed
-// with the object.
-class IdleAppWithCache {
-public:
-    explicit IdleAppWithCache(const QString& cacheHome)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home_.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), home_.path() + QStringLiteral("/state"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process_.setProcessEnvironment(environment);
-        process_.setReadChannel(QProcess::StandardError);
-    }
-    ~IdleAppWithCache()
-    {
-        process_.kill();
-        process_.waitForFinished(30000);
-    }
-
-    // Whether it launched; then it idled for about 2 s.
-    bool start()
-    {
-        process_.start(QStringLiteral(TESSAROOM_APP), {QStringLiteral("--run-for"), QStringLiteral("600")});
-        QByteArray seen;
-        while (!seen.contains("launched") && process_.waitForReadyRead(30000))
-            seen += process_.readAllStandardError();
-        // Let the launch's delayed steps (fit checks, first polls) run.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        return seen.contains("launched") && process_.state() == QProcess::Running;
-    }
-
-    // A field of /proc/<pid>/smaps_rollup ("Private_Dirty", "Rss") in MB;
-    // none when it cannot be read.
-    std::optional<double> memoryMB(const QByteArray& field) const
-    {
-        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(process_.processId()));
-        if (!rollup.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        for (const QByteArray& line : rollup.readAll().split('\n')) {
-            if (line.startsWith(field + ':')) {
-                bool ok = false;
-                const double kB = line.mid(field.size() + 1).trimmed().split(' ').first().toDouble(&ok);
-                return ok ? std::optional(kB / 1024) : std::nullopt;
-            }
-        }
-        return std::nullopt;
-    }
-
-private:
-    QTemporaryDir home_;
-    QProcess process_;
-};
+std::optional<double> megabytes(std::optional<double> kilobytes)
+{
+    return kilobytes ? std::optional(*kilobytes / 1024) : std::nullopt;
+}
 
 void BM_IdleFontMemory(benchmark::State& state)
 {
@@ -112,11 +58,11 @@ void BM_IdleFontMemory(benchmark::State& state)
         std::optional<double> privateDirty[2];
         std::optional<double> resident[2];
         for (int start = 0; start < 2; ++start) {
-            IdleAppWithCache app(cacheHome.path());
+            RunningApp app(cacheHome.path());
             if (!app.start())
                 break;
-            privateDirty[start] = app.memoryMB("Private_Dirty");
-            resident[start] = app.memoryMB("Rss");
+            privateDirty[start] = megabytes(app.kilobytes("smaps_rollup", "Private_Dirty"));
+            resident[start] = megabytes(app.kilobytes("smaps_rollup", "Rss"));
         }
         const double unknown = std::numeric_limits<double>::quiet_NaN();
         state.counters["first_private_dirty_MB"] = privateDirty[0].value_or(unknown);

@@ -13,14 +13,11 @@
 //   was handled. Budget: 100 ms.
 // Both start the app once per run; the figures are counters, nan where a
 // run could not measure them.
+#include "RunningApp.h"
 #include "Target.h"
 #include "app/LinkMessage.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
@@ -47,61 +44,6 @@ constexpr double memoryBudgetMB = 20;
 constexpr int floodConnections = 4;
 constexpr int floodLinksPerSecond = 10000;
 constexpr double latencyBudgetMs = 100;
-
-// The app, launched normally in its own home.
-class RunningApp {
-public:
-    bool start()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home_.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path() + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home_.path() + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_STATE_HOME"), home_.path() + QStringLiteral("/state"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process_.setProcessEnvironment(environment);
-        process_.setReadChannel(QProcess::StandardError);
-        process_.start(QStringLiteral(TESSAROOM_APP), {QStringLiteral("--run-for"), QStringLiteral("600")});
-        QByteArray seen;
-        while (!seen.contains("launched") && process_.waitForReadyRead(30000))
-            seen += process_.readAllStandardError();
-        // Let the launch's delayed steps (fit checks, first polls) run.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        return seen.contains("launched") && process_.state() == QProcess::Running;
-    }
-    ~RunningApp()
-    {
-        process_.kill();
-        process_.waitForFinished(30000);
-    }
-
-    QByteArray socketPath() const { return QFile::encodeName(home_.path() + QStringLiteral("/tessaroom/links")); }
-
-    // A field of /proc/<pid>/status in kB ("VmRSS", "VmHWM").
-    double statusKB(const QByteArray& field) const
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith(field + ':'))
-                return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble();
-        }
-        return -1;
-    }
-    // Starts the peak (VmHWM) afresh at the present size.
-    void resetPeak() const
-    {
-        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(process_.processId()));
-        if (clear.open(QIODevice::WriteOnly))
-            clear.write("5");
-    }
-
-private:
-    QTemporaryDir home_;
-    QProcess process_;
-};
 
 int connectTo(const QByteArray& path)
 {
@@ -149,7 +91,7 @@ void BM_HostileConnectionsMemory(benchmark::State& state)
             BenchTarget::report(state, false, "the app did not launch");
             continue; // not return: the library aborts a loop left early
         }
-        const double before = app.statusKB("VmRSS");
+        const double before = app.kilobytes("status", "VmRSS").value_or(-1);
         app.resetPeak();
 
         const QByteArray bigLink = LinkMessage::frame(QByteArray(64 * 1024, 'x'));
@@ -195,8 +137,8 @@ void BM_HostileConnectionsMemory(benchmark::State& state)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        const double peak = app.statusKB("VmHWM");
-        const double held = app.statusKB("VmRSS");
+        const double peak = app.kilobytes("status", "VmHWM").value_or(-1);
+        const double held = app.kilobytes("status", "VmRSS").value_or(-1);
         for (const Hostile& h : hostile) {
             if (h.fd >= 0)
                 ::close(h.fd);
