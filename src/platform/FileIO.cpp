@@ -164,4 +164,17 @@ Lock lock(int fd, const QDeadlineTimer& deadline, const std::function<bool()>& s
     }
 }
 
+FolderLock::FolderLock(const QString& folder, const std::optional<QDeadlineTimer>& deadline)
+    : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (fd_ >= 0)
+        taken_ = (deadline ? lock(fd_, *deadline) : lock(fd_)) != Lock::busy;
+}
+
+FolderLock::~FolderLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 } // namespace platform::FileIO

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -102,6 +103,26 @@ Lock lock(int fd, const QDeadlineTimer& deadline);
 // The same, giving up (busy) as soon as stop() answers true, asked after
 // every try that found the lock held: a wait that a quit must end.
 Lock lock(int fd, const QDeadlineTimer& deadline, const std::function<bool()>& stop);
+
+// A folder's lock (flock of the folder itself), held while the object lives,
+// so that the writers of one folder take turns. Where none can be had (the
+// folder cannot be opened, or its file system has no locks) it counts as
+// taken: the writer goes on without, as every writer there must.
+class FolderLock {
+public:
+    // Waits lockWait, or until the deadline when there is one.
+    explicit FolderLock(const QString& folder, const std::optional<QDeadlineTimer>& deadline = std::nullopt);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // False when another holder kept it for all of the wait.
+    bool taken() const { return taken_; }
+
+private:
+    int fd_ = -1;
+    bool taken_ = true;
+};
 
 } // namespace FileIO
 } // namespace platform

@@ -19,9 +19,7 @@
 #include <memory>
 #include <mutex>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -197,35 +195,6 @@ namespace {
 // Tries at a write the file keeps changing under.
 constexpr int staleTries = 3;
 
-// The preferences folder's lock, held from reading a file to its rename, so
-// two processes never both write a domain based on the same contents.
-class FolderLock {
-public:
-    // Waits FileIO::lockWait, or until the deadline when there is one.
-    FolderLock(const QString& folder, const std::optional<QDeadlineTimer>& deadline)
-        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        // Without locks (a file system that has none) the check below still
-        // narrows the gap to the write itself.
-        if (fd_ >= 0)
-            taken_ = (deadline ? FileIO::lock(fd_, *deadline) : FileIO::lock(fd_)) != FileIO::Lock::busy;
-    }
-    ~FolderLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-    // False when another process kept it for all of the wait.
-    bool taken() const { return taken_; }
-
-private:
-    int fd_;
-    bool taken_ = true;
-};
-
 // What the file holds: none when it does not exist. An unreadable one reads
 // as empty, which no file read or written as preferences is (an empty file
 // does not parse, so it is kept aside).
@@ -262,7 +231,11 @@ PreferenceDomain::Written PreferenceDomain::writeInTurn(Writer& writer, const QS
     const std::lock_guard lock(writer.turn);
     if (number <= writer.newestOnDisk)
         return {.number = number, .superseded = true};
-    const FolderLock folder(QFileInfo(path).path(), lockBy);
+    // The preferences folder's lock, held from reading the file to its
+    // rename, so two processes never both write a domain based on the same
+    // contents. Without locks the check below still narrows the gap to the
+    // write itself.
+    const FileIO::FolderLock folder(QFileInfo(path).path(), lockBy);
     // Only the quit waits long for another process: otherwise the changes
     // stay in memory and go with the next change or sweep.
     if (!folder.taken())

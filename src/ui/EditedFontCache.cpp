@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,30 +175,6 @@ Font inMemory(const QByteArray& data, const QString& problem)
     return Font{.kept = Kept::notKept, .path = {}, .open = nullptr, .data = data, .problem = problem};
 }
 
-// The folder's lock, held by the object when it could be taken within
-// otherFontWriterWaitMs.
-class FontFolderLock {
-public:
-    explicit FontFolderLock(const QString& folder)
-        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        taken_ = fd_ >= 0
-            && platform::FileIO::lock(fd_, QDeadlineTimer(otherFontWriterWaitMs)) == platform::FileIO::Lock::taken;
-    }
-    ~FontFolderLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FontFolderLock(const FontFolderLock&) = delete;
-    FontFolderLock& operator=(const FontFolderLock&) = delete;
-
-    bool taken() const { return taken_; }
-
-private:
-    int fd_ = -1;
-    bool taken_ = false;
-};
 } // namespace
 
 QString Font::pathToRegister() const
@@ -223,9 +198,9 @@ std::optional<Font> prepare(const QString& folder, const QString& source, const 
     if (std::optional<Font> found = findSoundCopy(folder, names, problem))
         return found;
 
-    std::optional<FontFolderLock> lock;
+    std::optional<platform::FileIO::FolderLock> lock;
     if (platform::Folders::make(folder)) {
-        lock.emplace(folder);
+        lock.emplace(folder, QDeadlineTimer(otherFontWriterWaitMs));
         // Another process may have written it while this one waited.
         if (lock->taken()) {
             QString laterProblem;
