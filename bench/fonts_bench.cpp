@@ -3,7 +3,7 @@
 // - BM_IdleFontMemory: the idle app's private dirty memory (Private_Dirty of
 //   /proc/<pid>/smaps_rollup) and resident size, about 2 s after it said
 //   "launched" (offscreen, a private home, as the link benchmarks start it).
-//   Target: the later start within 1 MB of the app before it edited fonts.
+//   Target: both starts within 1 MB of the app before it edited fonts.
 // - BM_FontSetUp: how long KitFonts::install takes. It runs once per
 //   process, so each start is a child run of this program that times it
 //   (fontSetUpChild); the font database is loaded before the clock starts,
@@ -70,9 +70,10 @@ void BM_IdleFontMemory(benchmark::State& state)
         state.counters["later_private_dirty_MB"] = privateDirty[1].value_or(unknown);
         state.counters["later_rss_MB"] = resident[1].value_or(unknown);
         const double limit = privateDirtyBeforeEditsMB + fontMemoryAllowanceMB;
-        BenchTarget::report(state, privateDirty[1] && *privateDirty[1] <= limit,
-                            "the idle app's private dirty memory on a later start at most "
-                                + QString::number(limit).toStdString() + " MB (it launched and was measured)");
+        const auto within = [limit](const std::optional<double>& megabytes) { return megabytes && *megabytes <= limit; };
+        BenchTarget::report(state, within(privateDirty[0]) && within(privateDirty[1]),
+                            "the idle app's private dirty memory on a first and a later start at most "
+                                + QString::number(limit).toStdString() + " MB (both launched and were measured)");
     }
 }
 BENCHMARK(BM_IdleFontMemory)->Unit(benchmark::kSecond)->Iterations(1);
