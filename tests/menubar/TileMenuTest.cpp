@@ -17,8 +17,8 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
-#include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -388,6 +388,9 @@ TEST_F(TileMenuTest, ADesktopSessionsMenuShowsShortcutsInTheAppsOwnKeyNamesAndKe
     for (const QString& longer : QStringList{QStringLiteral("R&D ") + QString(200, u'm'), family + u(u"\U0001F1E9\U0001F1EA").repeated(30)}
              + longNamesOfBothDirections()) {
         name(11, longer);
+        // The rows that quote the name among words.
+        const platform::OneLineText::Quote heading{QString(), longer, QStringLiteral("  ·  Desktop 1")};
+        const platform::OneLineText::Quote edit{QStringLiteral("Edit “"), longer, QStringLiteral("”…")};
         tile().buildMenu();
         const QList<MenuItem> tray = tile().menu().items();
         QList<MenuItem> dots = tray;
@@ -407,12 +410,13 @@ TEST_F(TileMenuTest, ADesktopSessionsMenuShowsShortcutsInTheAppsOwnKeyNamesAndKe
             for (qsizetype i = 0; i < tray.size(); ++i) {
                 const QString title = shownTexts[i].section(u'\t', 0, 0).replace(QStringLiteral("&&"), QStringLiteral("&"));
                 EXPECT_FALSE(title.isEmpty() && !tray[i].isSeparator);
-                const std::map<QString, platform::OneLineText::Quote> amongWords{
-                    {QStringLiteral("heading"), {QString(), longer, QStringLiteral("  ·  Desktop 1")}},
-                    {QStringLiteral("edit"), {QStringLiteral("Edit “"), longer, QStringLiteral("”…")}}};
-                const QString row = i == 0 ? QStringLiteral("heading") : title.startsWith(QStringLiteral("Edit “")) ? QStringLiteral("edit") : QString();
-                if (!row.isEmpty()) {
-                    EXPECT_TRUE(quotesName(title, amongWords.at(row), menu->font())) << row.toStdString() << " at " << limit;
+                std::optional<platform::OneLineText::Quote> amongWords;
+                if (i == 0)
+                    amongWords = heading;
+                else if (title.startsWith(edit.before))
+                    amongWords = edit;
+                if (amongWords) {
+                    EXPECT_TRUE(quotesName(title, *amongWords, menu->font())) << "at " << limit;
                     EXPECT_TRUE(title.contains(u'…')) << "a long name is cut";
                 } else if (title.endsWith(u'…') && title != tray[i].title) {
                     EXPECT_TRUE(tray[i].title.startsWith(title.chopped(1))
