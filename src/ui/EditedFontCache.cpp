@@ -20,10 +20,6 @@ namespace EditedFontCache {
 namespace {
 using platform::FileIO::RegularFile;
 
-// How long a start waits for another process that writes a copy in the same
-// folder before it writes one itself, in ms: about what writing the emoji
-// font's copy takes on a slow disk.
-constexpr int otherFontWriterWaitMs = 500;
 // Hex digits of the digests in a copy's name: of the source's path, and of
 // its state and the edit.
 constexpr int sourcePathDigits = 8;
@@ -188,7 +184,7 @@ QString Font::pathToRegister() const
     return ::access(QFile::encodeName(held).constData(), R_OK) == 0 ? held : path;
 }
 
-std::optional<Font> prepare(const QString& folder, const QString& source, const Edit& edit)
+std::optional<Font> prepare(const QString& folder, const QString& source, const Edit& edit, int waitMs)
 {
     const std::optional<OpenFontSource> opened = openFontSource(source);
     if (!opened)
@@ -200,7 +196,7 @@ std::optional<Font> prepare(const QString& folder, const QString& source, const 
 
     std::optional<platform::FileIO::FolderLock> lock;
     if (platform::Folders::make(folder)) {
-        lock.emplace(folder, QDeadlineTimer(otherFontWriterWaitMs));
+        lock.emplace(folder, QDeadlineTimer(waitMs));
         // Another process may have written it while this one waited.
         if (lock->taken()) {
             QString laterProblem;

@@ -65,10 +65,17 @@ struct Font {
     QString pathToRegister() const;
 };
 
+// How long a start waits for another process that writes a copy in the same
+// folder before it writes one itself, in ms: about what writing the emoji
+// font's copy takes on a slow disk.
+constexpr int otherWriterWaitMs = 500;
+
 // The source's edited font, from folder when a sound copy is there, else
-// edited now and written there (the folder and its parents made, 0700).
+// edited now and written there (the folder and its parents made, 0700),
+// after waiting at most waitMs for another writer of the folder.
 // None when the source cannot be read or its character map edited.
-std::optional<Font> prepare(const QString& folder, const QString& source, const Edit& edit);
+std::optional<Font> prepare(const QString& folder, const QString& source, const Edit& edit,
+                            int waitMs = otherWriterWaitMs);
 
 // The source edited in memory; none when it cannot be read or edited.
 std::optional<QByteArray> edited(const QString& source, const Edit& edit);

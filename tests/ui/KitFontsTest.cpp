@@ -381,13 +381,14 @@ TEST_F(KitFontsTest, WithoutAWritableCacheTheEditedFontComesFromMemoryAndTwoStar
     EXPECT_FALSE(EditedFontCache::prepare(blocked, home() + QStringLiteral("/file"), edit));
 
     // While another start holds the folder (writing the copy), this one
-    // waits for it and takes its copy.
+    // waits for it and takes its copy; the wait is generous here, so that a
+    // slow disk never ends it first.
     const QString folder = home() + QStringLiteral("/shared");
     ASSERT_TRUE(QDir().mkpath(folder));
     LockElsewhere writer(folder);
     ASSERT_TRUE(writer.holding());
     std::optional<EditedFontCache::Font> waited;
-    std::thread start([&] { waited = EditedFontCache::prepare(folder, dejaVuSans, edit); });
+    std::thread start([&] { waited = EditedFontCache::prepare(folder, dejaVuSans, edit, LockElsewhere::generousWait); });
     const QString copy = folder + QLatin1Char('/') + copyName;
     EXPECT_EQ(platform::AtomicFile::write(copy, *edited), std::nullopt);
     const FileMark put = fileMark(copy);
@@ -397,4 +398,17 @@ TEST_F(KitFontsTest, WithoutAWritableCacheTheEditedFontComesFromMemoryAndTwoStar
     EXPECT_EQ(waited->kept, EditedFontCache::Kept::reused);
     EXPECT_EQ(waited->path, copy);
     EXPECT_EQ(fileMark(copy), put);
+
+    // One that holds the folder for longer than the wait holds up no start:
+    // the start writes the copy itself.
+    const QString stuck = home() + QStringLiteral("/stuck");
+    ASSERT_TRUE(QDir().mkpath(stuck));
+    LockElsewhere never(stuck);
+    ASSERT_TRUE(never.holding());
+    const auto written = EditedFontCache::prepare(stuck, dejaVuSans, edit, 0);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->kept, EditedFontCache::Kept::written);
+    EXPECT_EQ(written->problem, QString());
+    EXPECT_EQ(fileBytes(written->path), *edited);
+    EXPECT_TRUE(never.holding());
 }
