@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,30 +29,15 @@ QString fontDigest(const QByteArray& bytes, int digits)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(digits));
 }
 
-// A font file mapped for reading, unmapped with the object.
-class MappedFontFile {
-public:
-    MappedFontFile(int fd, qint64 size)
-        : size_(size)
-    {
-        void* mapped = size > 0 ? ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-        data_ = mapped == MAP_FAILED ? nullptr : static_cast<const char*>(mapped);
-    }
-    ~MappedFontFile()
-    {
-        if (data_)
-            ::munmap(const_cast<char*>(data_), size_t(size_));
-    }
-    MappedFontFile(const MappedFontFile&) = delete;
-    MappedFontFile& operator=(const MappedFontFile&) = delete;
-
-    // Empty when it could not be mapped; valid while the object lives.
-    QByteArray bytes() const { return data_ ? QByteArray::fromRawData(data_, size_) : QByteArray(); }
-
-private:
-    const char* data_ = nullptr;
-    qint64 size_ = 0;
-};
+// The bytes of the open file fd, mapped through file (which does not close
+// fd) while it stays open; empty when they cannot be.
+QByteArray mappedBytes(QFile& file, int fd, qint64 size)
+{
+    if (size <= 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return {};
+    const uchar* mapped = file.map(0, size);
+    return mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size) : QByteArray();
+}
 
 // A source font open for reading, and what identifies it: the file read is
 // the one its copy's name describes, whatever replaces it meanwhile.
@@ -72,8 +56,8 @@ std::optional<OpenFontSource> openFontSource(const QString& source)
 
 std::optional<QByteArray> editOpenFont(const OpenFontSource& source, const Edit& edit)
 {
-    const MappedFontFile mapped(source.file->fd(), source.info.st_size);
-    const QByteArray font = mapped.bytes();
+    QFile mapping;
+    const QByteArray font = mappedBytes(mapping, source.file->fd(), source.info.st_size);
     auto map = FontCharacterMap::read(font);
     if (!map)
         return std::nullopt;
@@ -141,8 +125,8 @@ std::shared_ptr<const RegularFile> openSoundCopy(const QString& path, qint64 siz
         return nullptr;
     }
     // Only the table directory and the map are read.
-    const MappedFontFile mapped(file->fd(), size);
-    if (!FontCharacterMap::read(mapped.bytes())) {
+    QFile mapping;
+    if (!FontCharacterMap::read(mappedBytes(mapping, file->fd(), size))) {
         problem = QStringLiteral("%1 was damaged: its character map cannot be read").arg(path);
         return nullptr;
     }
