@@ -164,11 +164,14 @@ Lock lock(int fd, const QDeadlineTimer& deadline, const std::function<bool()>& s
     }
 }
 
-FolderLock::FolderLock(const QString& folder, const std::optional<QDeadlineTimer>& deadline)
+FolderLock::FolderLock(const QString& folder, const std::optional<QDeadlineTimer>& deadline,
+                       const std::function<bool()>& stop)
     : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
-    if (fd_ >= 0)
-        taken_ = (deadline ? lock(fd_, *deadline) : lock(fd_)) != Lock::busy;
+    if (fd_ < 0)
+        return;
+    const QDeadlineTimer until = deadline.value_or(QDeadlineTimer(qint64(lockWait * 1000)));
+    taken_ = (stop ? lock(fd_, until, stop) : lock(fd_, until)) != Lock::busy;
 }
 
 FolderLock::~FolderLock()

@@ -110,8 +110,10 @@ Lock lock(int fd, const QDeadlineTimer& deadline, const std::function<bool()>& s
 // taken: the writer goes on without, as every writer there must.
 class FolderLock {
 public:
-    // Waits lockWait, or until the deadline when there is one.
-    explicit FolderLock(const QString& folder, const std::optional<QDeadlineTimer>& deadline = std::nullopt);
+    // Waits lockWait, or until the deadline when there is one; stop, when
+    // given, ends the wait as lock() says.
+    explicit FolderLock(const QString& folder, const std::optional<QDeadlineTimer>& deadline = std::nullopt,
+                        const std::function<bool()>& stop = {});
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;

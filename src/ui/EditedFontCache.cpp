@@ -168,7 +168,7 @@ QString Font::pathToRegister() const
     return ::access(QFile::encodeName(held).constData(), R_OK) == 0 ? held : path;
 }
 
-std::optional<Font> prepare(const QString& folder, const QString& source, const Edit& edit, int waitMs)
+std::optional<Font> prepare(const QString& folder, const QString& source, const Edit& edit, const Wait& wait)
 {
     const std::optional<OpenFontSource> opened = openFontSource(source);
     if (!opened)
@@ -180,7 +180,7 @@ std::optional<Font> prepare(const QString& folder, const QString& source, const 
 
     std::optional<platform::FileIO::FolderLock> lock;
     if (platform::Folders::make(folder)) {
-        lock.emplace(folder, QDeadlineTimer(waitMs));
+        lock.emplace(folder, QDeadlineTimer(wait.ms), wait.stop);
         // Another process may have written it while this one waited.
         if (lock->taken()) {
             QString laterProblem;

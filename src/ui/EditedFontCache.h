@@ -27,10 +27,11 @@ class RegularFile;
 // cannot be read, is written again (a link in its place is replaced, never
 // followed). Writing a copy removes the older copies of its source.
 // Writers of one folder take turns on the folder's lock, so two copies of the
-// app starting at once write a copy once; one that waited too long writes it
-// too, which is safe: writes go through platform::AtomicFile (0600), so the
-// file is whole or absent. A folder that cannot be made or written costs
-// nothing but memory: the edited font comes back as data instead.
+// app starting at once write a copy once; one that waited too long (or was
+// asked to quit meanwhile) writes it too, which is safe: writes go through
+// platform::AtomicFile (0600), so the file is whole or absent. A folder that
+// cannot be made or written costs nothing but memory: the edited font comes
+// back as data instead.
 // Nothing here logs; the caller reports the problem.
 namespace EditedFontCache {
 
@@ -66,16 +67,19 @@ struct Font {
 };
 
 // How long a start waits for another process that writes a copy in the same
-// folder before it writes one itself, in ms: about what writing the emoji
-// font's copy takes on a slow disk.
-constexpr int otherWriterWaitMs = 500;
+// folder before it writes one itself.
+struct Wait {
+    // In ms: about what writing the emoji font's copy takes on a slow disk.
+    int ms = 500;
+    // Asked while it waits: true (a quit) ends the wait at once.
+    std::function<bool()> stop = [] { return false; };
+};
 
 // The source's edited font, from folder when a sound copy is there, else
 // edited now and written there (the folder and its parents made, 0700),
-// after waiting at most waitMs for another writer of the folder.
-// None when the source cannot be read or its character map edited.
-std::optional<Font> prepare(const QString& folder, const QString& source, const Edit& edit,
-                            int waitMs = otherWriterWaitMs);
+// after waiting for another writer of the folder. None when the source
+// cannot be read or its character map edited.
+std::optional<Font> prepare(const QString& folder, const QString& source, const Edit& edit, const Wait& wait = {});
 
 // The source edited in memory; none when it cannot be read or edited.
 std::optional<QByteArray> edited(const QString& source, const Edit& edit);

@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/SystemLog.h"
+#include "platform/TerminationSignals.h"
 #include "store/Format.h"
 #include "ui/EditedFontCache.h"
 #include "ui/FontCharacterMap.h"
@@ -78,7 +79,9 @@ void addEditedFont(const QString& path, const EditedFontCache::Edit& edit)
     const QString folder = platform::Folders::cache() + QStringLiteral("/fonts");
     // A copy the toolkit refuses is written once more before memory is used.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::optional<EditedFontCache::Font> font = EditedFontCache::prepare(folder, path, edit);
+        // A quit ends the wait for another copy's writer: this one then writes.
+        const std::optional<EditedFontCache::Font> font =
+            EditedFontCache::prepare(folder, path, edit, {.stop = &platform::TerminationSignals::received});
         if (!font)
             return;
         if (font->kept == EditedFontCache::Kept::notKept) {

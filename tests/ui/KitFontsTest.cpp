@@ -388,7 +388,7 @@ TEST_F(KitFontsTest, WithoutAWritableCacheTheEditedFontComesFromMemoryAndTwoStar
     LockElsewhere writer(folder);
     ASSERT_TRUE(writer.holding());
     std::optional<EditedFontCache::Font> waited;
-    std::thread start([&] { waited = EditedFontCache::prepare(folder, dejaVuSans, edit, LockElsewhere::generousWait); });
+    std::thread start([&] { waited = EditedFontCache::prepare(folder, dejaVuSans, edit, {.ms = LockElsewhere::generousWait}); });
     const QString copy = folder + QLatin1Char('/') + copyName;
     EXPECT_EQ(platform::AtomicFile::write(copy, *edited), std::nullopt);
     const FileMark put = fileMark(copy);
@@ -399,16 +399,26 @@ TEST_F(KitFontsTest, WithoutAWritableCacheTheEditedFontComesFromMemoryAndTwoStar
     EXPECT_EQ(waited->path, copy);
     EXPECT_EQ(fileMark(copy), put);
 
-    // One that holds the folder for longer than the wait holds up no start:
-    // the start writes the copy itself.
+    // One that holds the folder for longer than the wait, or while a quit
+    // comes, holds up no start: the start writes the copy itself.
     const QString stuck = home() + QStringLiteral("/stuck");
     ASSERT_TRUE(QDir().mkpath(stuck));
     LockElsewhere never(stuck);
     ASSERT_TRUE(never.holding());
-    const auto written = EditedFontCache::prepare(stuck, dejaVuSans, edit, 0);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(written->kept, EditedFontCache::Kept::written);
-    EXPECT_EQ(written->problem, QString());
-    EXPECT_EQ(fileBytes(written->path), *edited);
-    EXPECT_TRUE(never.holding());
+    bool quitAsked = false;
+    const EditedFontCache::Wait waits[] = {
+        {.ms = 0},
+        {.ms = LockElsewhere::generousWait, .stop = [&] { return quitAsked = true; }},
+    };
+    for (const EditedFontCache::Wait& wait : waits) {
+        for (const QString& old : QDir(stuck).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(stuck + QLatin1Char('/') + old));
+        const auto written = EditedFontCache::prepare(stuck, dejaVuSans, edit, wait);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->kept, EditedFontCache::Kept::written);
+        EXPECT_EQ(written->problem, QString());
+        EXPECT_EQ(fileBytes(written->path), *edited);
+        EXPECT_TRUE(never.holding());
+    }
+    EXPECT_TRUE(quitAsked);
 }
